@@ -1,0 +1,58 @@
+// Card list files: MS-DOS text lines with comment lines skipped, and card
+// records. Used by the prompt loop (for standard input) and the card search.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/text_stream.h"
+
+namespace qfind {
+
+// Results of read_line and read_card.
+inline constexpr int READ_OK = 0;      // a line or a record was read
+inline constexpr int READ_END = 1;     // the input ended first
+inline constexpr int READ_ERROR = -1;  // a read failed, or a record was malformed
+
+// A line buffer: at most 255 bytes of a line and a terminating zero byte.
+inline constexpr std::size_t LINE_SIZE = 256;
+
+inline constexpr std::size_t NAME_SIZE = 256;
+inline constexpr std::size_t TYPE_SIZE = 256;
+inline constexpr std::size_t TEXT_LINES = 5;
+inline constexpr std::size_t TEXT_SIZE = 256;
+inline constexpr std::size_t AFTER_TEXT_SIZE = 256;
+inline constexpr std::size_t ILLUSTRATOR_SIZE = 80;
+inline constexpr std::size_t RARITY_SIZE = 16;
+
+// One card. Every field holds a zero-terminated byte string, exactly as read,
+// and every byte after that string is zero; the text slots in use come first.
+struct card_record {
+    char name[NAME_SIZE];
+    char type[TYPE_SIZE];
+    char text[TEXT_LINES][TEXT_SIZE];
+    char after_text[AFTER_TEXT_SIZE];
+    char illustrator[ILLUSTRATOR_SIZE];
+    char rarity[RARITY_SIZE];
+};
+static_assert(sizeof(card_record) == 2144, "card_record is six fields in 2144 bytes, no gaps");
+
+// Reads the next line that is not a comment line (first byte "#") into `line`,
+// a LINE_SIZE buffer, zero-terminated and without its LF. A line of more than
+// 254 bytes comes as pieces of 255 bytes and the rest, each treated as a line
+// of its own. READ_OK: a line was delivered. READ_END: the input ended first.
+// READ_ERROR: a read failed (the part of a line read before it is lost).
+// Which of the last two is decided by the end-of-file indicator alone.
+int read_line(text_stream& stream, char* line);
+
+// The same, and on READ_OK also the length of the delivered line.
+int read_line(text_stream& stream, char* line, std::size_t& length);
+
+// Reads the next card of a card list into `card`. READ_OK: a whole record up
+// to its separator line "--" was read. READ_END: the file ended before the
+// record was complete. READ_ERROR: a read failed, or the line in the
+// separator's place was not "--". Whatever the result, `card` holds the
+// fields read so far and zeros elsewhere. `card` must hold zeros or what an
+// earlier call left in it: only the bytes that call wrote are cleared.
+int read_card(text_stream& stream, card_record& card);
+
+}  // namespace qfind

@@ -1,0 +1,36 @@
+// Standard output of qfind: whole lines, the prompt, and label lines that
+// carry one field value. Everything goes through one large buffer that is
+// written out when it fills, after each line when the output is a terminal,
+// before standard input waits for more bytes, and at the end of the run.
+// Failed writes are not reported: the output goes on with the next line.
+#pragma once
+
+#include <cstddef>
+
+namespace qfind {
+
+// Where the output bytes go; the default writes to descriptor 1. Tests
+// capture the output with a sink of their own.
+using byte_sink = void (*)(void* context, const unsigned char* bytes, std::size_t count);
+
+// Sends all further output to `sink` (nullptr: back to descriptor 1).
+void output_attach(byte_sink sink, void* context);
+
+// When set, every line is written out as soon as it is complete.
+void output_set_terminal(bool terminal);
+
+// Writes `text` followed by a line end.
+void out_line(const char* text);
+
+// Writes `text` as it is, without a line end.
+void out_text(const char* text);
+
+// Writes `format` with its one "%s" replaced by `value`; the format carries
+// its own line end. `format` is always one of the program's fixed texts and
+// `value` is never read as a format: a "%" in it is an ordinary byte.
+void out_field(const char* format, const char* value);
+
+// Writes out everything still held in the buffer.
+void out_flush();
+
+}  // namespace qfind

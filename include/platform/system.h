@@ -1,0 +1,15 @@
+// What qfind asks of the operating system besides its streams.
+#pragma once
+
+namespace qfind {
+
+// Ignores the interrupt keys (Ctrl-C, and Ctrl-Break where there is one) for
+// the rest of the run.
+void ignore_interrupt();
+
+// 1 when the descriptor (0 standard input, 1 standard output) is a terminal,
+// 0 otherwise. A disk file, a pipe or the null device is no terminal, so
+// output sent there never waits at the pager.
+int is_terminal(int fd);
+
+}  // namespace qfind

@@ -1,0 +1,43 @@
+// Searching a card list: the case-blind name comparisons, the three match
+// methods, the search over one card list and the display of a found card.
+#pragma once
+
+#include <cstddef>
+
+#include "cardfile.h"
+
+namespace qfind {
+
+// Match methods, chosen by the first letter of the method word.
+inline constexpr int MATCH_EXACT = 0;   // A: the whole name
+inline constexpr int MATCH_PREFIX = 1;  // F: the start of the name
+inline constexpr int MATCH_PART = 2;    // P: anywhere in the name
+
+// Compares two zero-terminated byte strings with the ASCII capitals A-Z
+// folded to small letters, byte by byte (so also the second byte of a
+// Shift-JIS character). 0 when equal over their whole length; otherwise the
+// folded byte of `a` minus that of `b` at the first difference, as unsigned
+// values (-255 to 255).
+int compare_nocase(const char* a, const char* b);
+
+// As compare_nocase, but looks at no more than `count` bytes: 0 when count is
+// 0 or the first `count` bytes are equal after folding.
+int compare_nocase_n(const char* a, const char* b, std::size_t count);
+
+// The 1-based byte position of the first occurrence of `key` in `name`,
+// compared with ASCII case folded, or 0 when it occurs nowhere. Offsets move
+// by one byte, so an occurrence may begin inside a double-byte character.
+int match_part(const char* name, const char* key);
+
+// Searches the open card list `file` from where it stands for cards whose
+// name matches `key` by `method`, showing each hit at once with show_card.
+// 0: the file ended, or the user stopped at the pager. -1: a record could
+// not be read (a read failed or the record was malformed); the hits before
+// it have been shown. Prints nothing of its own.
+int search_cards(text_stream& file, const char* key, int method);
+
+// Prints `card` as its block of labelled lines and, when standard output is
+// a terminal, asks whether to go on. 0: go on. 1: the user asked to stop.
+int show_card(const card_record& card);
+
+}  // namespace qfind

@@ -1,0 +1,39 @@
+// Lines of MS-DOS text, comment lines skipped.
+#include <cstring>
+
+#include "cardfile.h"
+
+namespace qfind {
+
+int read_line(text_stream& stream, char* line, std::size_t& length)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(line);
+    for (;;) {
+        // One piece: at most 255 bytes, up to and including an LF.
+        const line_bytes piece = stream_read_line_bytes(stream, bytes, LINE_SIZE - 1);
+        // A read error loses the bytes of this piece. Whether nothing read
+        // means the end or a failure is the end-of-file indicator's to say,
+        // even when an earlier read set it.
+        if (piece.stored == 0 || piece.result == STREAM_ERROR)
+            return stream.end_of_file ? READ_END : READ_ERROR;
+        bytes[piece.stored] = 0;
+        std::size_t count = piece.stored;
+        if (bytes[count - 1] == '\n')
+            bytes[--count] = 0;
+        // A zero byte ends the line there; what follows it in the piece is dropped.
+        if (piece.has_zero)
+            count = std::strlen(line);
+        if (bytes[0] != '#') {
+            length = count;
+            return READ_OK;
+        }
+    }
+}
+
+int read_line(text_stream& stream, char* line)
+{
+    std::size_t length = 0;
+    return read_line(stream, line, length);
+}
+
+}  // namespace qfind

@@ -1,0 +1,83 @@
+// Start-up, the banner, command-line mode and the prompt loop.
+#include "cardfile.h"
+#include "console.h"
+#include "platform/output.h"
+#include "platform/system.h"
+#include "platform/text_stream.h"
+#include "search.h"
+#include "texts.h"
+
+namespace qfind {
+
+int stdout_is_tty = 0;
+int stdin_is_tty = 0;
+
+namespace {
+
+// The typed command line and its three words live for the whole run.
+char command_line[LINE_SIZE];
+char side_word[LINE_SIZE];
+char method_word[LINE_SIZE];
+char search_word[LINE_SIZE];
+
+// Arguments are taken three at a time; a short last group has its missing
+// words absent. The first group that is refused or fails ends the run.
+int run_command_line(int argc, char** argv)
+{
+    for (int i = 1; i < argc; i += 3) {
+        const char* side = argv[i];
+        const char* method = i + 1 < argc ? argv[i + 1] : nullptr;
+        const char* key = i + 2 < argc ? argv[i + 2] : nullptr;
+        if (run_query(side, method, key) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int run_prompt_loop()
+{
+    text_stream& in = standard_input();
+    for (;;) {
+        // A last line without a line end has set the indicator already; the
+        // pager's reset clears an end of input typed as its answer.
+        if (in.end_of_file)
+            return 0;
+        if (stdin_is_tty)
+            out_text(PROMPT);
+        const int result = read_line(in, command_line);
+        if (result == READ_ERROR)
+            return -1;
+        if (result == READ_END)
+            return 0;
+        if (compare_nocase(command_line, QUIT_WORD) == 0)
+            return 0;
+        std::size_t at = next_token(command_line, 0, side_word);
+        at = next_token(command_line, at, method_word);
+        next_token(command_line, at, search_word);
+        // A refused command has said why; the next line follows.
+        run_query(side_word, method_word, search_word);
+    }
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv)
+{
+    ignore_interrupt();
+    stdout_is_tty = is_terminal(1);
+    stdin_is_tty = is_terminal(0);
+    output_set_terminal(stdout_is_tty == 1);
+    // Standard input is taken up before any card list is opened, so that a
+    // card list can never be mistaken for it.
+    standard_input();
+
+    out_line(BANNER_TITLE);
+    out_line(BANNER_VERSION);
+    out_line(BANNER_NOTICE);
+
+    const int result = argc >= 2 ? run_command_line(argc, argv) : run_prompt_loop();
+    out_flush();
+    return result;
+}
+
+}  // namespace qfind

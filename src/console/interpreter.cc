@@ -1,0 +1,83 @@
+// Carrying out one command of three words.
+#include "console.h"
+#include "platform/output.h"
+#include "platform/text_stream.h"
+#include "search.h"
+#include "texts.h"
+
+namespace qfind {
+namespace {
+
+bool is_missing(const char* word)
+{
+    return word == nullptr || word[0] == 0;
+}
+
+int side_of(char letter)
+{
+    switch (letter) {
+    case 'C': case 'c': return SIDE_CORP;
+    case 'R': case 'r': return SIDE_RUNNER;
+    default: return -1;
+    }
+}
+
+int method_of(char letter)
+{
+    switch (letter) {
+    case 'A': case 'a': return MATCH_EXACT;
+    case 'F': case 'f': return MATCH_PREFIX;
+    case 'P': case 'p': return MATCH_PART;
+    default: return -1;
+    }
+}
+
+// The card list of one command, closed on every way out of run_query.
+struct card_list {
+    text_stream stream;
+    card_list() = default;
+    card_list(const card_list&) = delete;
+    card_list& operator=(const card_list&) = delete;
+    ~card_list() { stream_close(stream); }
+};
+
+}  // namespace
+
+int run_query(const char* side_word, const char* method_word, const char* key)
+{
+    if (is_missing(side_word) || is_missing(method_word) || is_missing(key)) {
+        out_line(MSG_FORMAT_1);
+        out_line(MSG_FORMAT_2);
+        return -1;
+    }
+    const int side = side_of(side_word[0]);
+    if (side < 0) {
+        out_line(MSG_CHOICE_HEAD);
+        out_line(MSG_SIDE_CORP);
+        out_line(MSG_SIDE_RUNNER);
+        out_line(MSG_SIDE_TAIL);
+        return -1;
+    }
+    const int method = method_of(method_word[0]);
+    if (method < 0) {
+        out_line(MSG_CHOICE_HEAD);
+        out_line(MSG_METHOD_EXACT);
+        out_line(MSG_METHOD_PREFIX);
+        out_line(MSG_METHOD_PART);
+        out_line(MSG_METHOD_TAIL);
+        return -1;
+    }
+
+    card_list list;
+    if (!stream_open(list.stream, card_list_files[side])) {
+        out_line(MSG_OPEN_FAILED);
+        return -1;
+    }
+    if (search_cards(list.stream, key, method) != 0) {
+        out_line(MSG_SEARCH_FAILED);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace qfind

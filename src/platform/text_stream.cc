@@ -1,0 +1,264 @@
+// The MS-DOS text byte source over our own buffer. The common case, an
+// ordinary byte in a filled buffer, is handled inline in the header; here are
+// the refills, the CR and Ctrl-Z rules and the bulk line copy.
+#include "platform/text_stream.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/output.h"
+#include "platform/system.h"
+
+namespace qfind {
+namespace {
+
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char LF = 0x0A;
+constexpr unsigned char CTRL_Z = 0x1A;
+
+long read_descriptor(void* context, unsigned char* into, std::size_t capacity)
+{
+    const int fd = *static_cast<const int*>(context);
+    for (;;) {
+        const ssize_t got = ::read(fd, into, capacity);
+        if (got >= 0)
+            return static_cast<long>(got);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+// Standard input that was closed before the program started: every read
+// fails, as reading descriptor 0 would have, even after a card list has been
+// opened and given that descriptor number.
+long read_closed(void*, unsigned char*, std::size_t)
+{
+    return -1;
+}
+
+// Asks the supply for up to `capacity` bytes at `into`. End and failure set
+// the indicators.
+long supply_bytes(text_stream& stream, unsigned char* into, std::size_t capacity)
+{
+    if (stream.flushes_output)
+        out_flush();
+    long got = stream.supply ? stream.supply(stream.context, into, capacity) : 0;
+    if (got > static_cast<long>(capacity))
+        got = static_cast<long>(capacity);
+    if (got == 0)
+        stream.end_of_file = true;
+    else if (got < 0)
+        stream.error = true;
+    return got;
+}
+
+int refill(text_stream& stream)
+{
+    stream.next = stream.limit = stream.buffer;
+    const long got = supply_bytes(stream, stream.buffer, sizeof stream.buffer);
+    if (got == 0)
+        return STREAM_END;
+    if (got < 0)
+        return STREAM_ERROR;
+    stream.limit = stream.buffer + got;
+    return 0;
+}
+
+// The next raw byte, before any text rule.
+int raw_getc(text_stream& stream)
+{
+    if (stream.next == stream.limit) {
+        const int status = refill(stream);
+        if (status != 0)
+            return status;
+    }
+    return *stream.next++;
+}
+
+// The first byte in [from, to) that the text rules or the line reader must
+// look at: LF, CR, Ctrl-Z or zero; `to` when there is none.
+const unsigned char* find_special(const unsigned char* from, const unsigned char* to)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8(static_cast<char>(LF));
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(CR));
+    const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
+    const __m128i zero = _mm_setzero_si128();
+    while (to - from >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)),
+            _mm_or_si128(_mm_cmpeq_epi8(block, ctrl_z), _mm_cmpeq_epi8(block, zero)));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return from + __builtin_ctz(static_cast<unsigned>(mask));
+        from += 16;
+    }
+#endif
+    for (; from != to; ++from) {
+        const unsigned char c = *from;
+        if (c == LF || c == CR || c == CTRL_Z || c == 0)
+            return from;
+    }
+    return to;
+}
+
+}  // namespace
+
+bool stream_open(text_stream& stream, const char* name)
+{
+    int flags = O_RDONLY;
+#if defined(O_CLOEXEC)
+    flags |= O_CLOEXEC;
+#endif
+    const int fd = ::open(name, flags);
+    if (fd < 0)
+        return false;
+    stream_attach(stream, read_descriptor, &stream.fd);
+    stream.fd = fd;
+    return true;
+}
+
+void stream_close(text_stream& stream)
+{
+    if (stream.fd >= 0)
+        ::close(stream.fd);
+    stream.fd = -1;
+    stream.supply = nullptr;
+    stream.next = stream.limit = nullptr;
+}
+
+void stream_attach(text_stream& stream, byte_supply supply, void* context)
+{
+    stream.next = stream.limit = nullptr;
+    stream.end_of_file = false;
+    stream.error = false;
+    stream.terminal = false;
+    stream.flushes_output = false;
+    stream.fd = -1;
+    stream.supply = supply;
+    stream.context = context;
+}
+
+namespace {
+// Zero-initialised, so that nothing runs before main; set up on first use.
+constinit text_stream stdin_stream;
+constinit int stdin_descriptor = 0;
+}  // namespace
+
+text_stream& standard_input()
+{
+    if (stdin_stream.supply == nullptr) {
+        const bool closed = ::fcntl(0, F_GETFD) == -1 && errno == EBADF;
+        stream_attach(stdin_stream, closed ? read_closed : read_descriptor, &stdin_descriptor);
+        stdin_stream.terminal = !closed && is_terminal(0) == 1;
+        stdin_stream.flushes_output = true;
+    }
+    return stdin_stream;
+}
+
+int stream_getc_slow(text_stream& stream)
+{
+    int c = raw_getc(stream);
+    // The byte after a CR is taken as it is, so CR CR LF leaves one CR.
+    if (c == CR)
+        c = raw_getc(stream);
+    if (c == CTRL_Z) {
+        stream.end_of_file = true;
+        return STREAM_END;
+    }
+    return c;
+}
+
+line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std::size_t capacity)
+{
+    line_bytes got;
+    while (got.stored < capacity) {
+        const std::size_t room = capacity - got.stored;
+        const std::size_t buffered = static_cast<std::size_t>(stream.limit - stream.next);
+        if (buffered != 0) {
+            const unsigned char* from = stream.next;
+            const unsigned char* to = from + (room < buffered ? room : buffered);
+            const unsigned char* stop = find_special(from, to);
+            const std::size_t run = static_cast<std::size_t>(stop - from);
+            std::memcpy(into + got.stored, from, run);
+            got.stored += run;
+            stream.next = stop;
+            if (stop == to)
+                continue;
+            if (*stop == LF) {
+                into[got.stored++] = LF;
+                ++stream.next;
+                return got;
+            }
+            if (*stop == 0) {
+                into[got.stored++] = 0;
+                ++stream.next;
+                got.has_zero = true;
+                continue;
+            }
+        }
+        // A refill, a CR or a Ctrl-Z: one byte through the full rules.
+        const int c = stream_getc_slow(stream);
+        if (c < 0) {
+            got.result = c;
+            return got;
+        }
+        into[got.stored++] = static_cast<unsigned char>(c);
+        if (c == 0)
+            got.has_zero = true;
+        if (c == LF)
+            return got;
+    }
+    return got;
+}
+
+int stream_answer(text_stream& stream)
+{
+    if (stream.terminal)
+        return stream_getc(stream);
+
+    // Look without taking: what stream_getc would give, left in the buffer.
+    if (stream.next == stream.limit) {
+        const int status = refill(stream);
+        if (status != 0)
+            return status;
+    }
+    if (*stream.next == CR && stream.next + 1 == stream.limit) {
+        // The byte after the CR decides; keep the CR and fetch what follows.
+        stream.buffer[0] = CR;
+        stream.next = stream.buffer;
+        stream.limit = stream.buffer + 1;
+        const long got = supply_bytes(stream, stream.buffer + 1, sizeof stream.buffer - 1);
+        if (got == 0)
+            return STREAM_END;
+        if (got < 0)
+            return STREAM_ERROR;
+        stream.limit += got;
+    }
+    const unsigned char c = *stream.next == CR ? stream.next[1] : *stream.next;
+    return c == CTRL_Z ? STREAM_END : c;
+}
+
+void stream_reset(text_stream& stream)
+{
+    stream.end_of_file = false;
+    stream.error = false;
+    if (!stream.terminal || stream.next == stream.limit)
+        return;
+    // A terminal delivers one typed line a read. If the answer was not
+    // already its line end, drop the rest of that line, its LF included.
+    if (stream.next != stream.buffer && stream.next[-1] == LF)
+        return;
+    const void* lf = std::memchr(stream.next, LF, static_cast<std::size_t>(stream.limit - stream.next));
+    stream.next = lf ? static_cast<const unsigned char*>(lf) + 1 : stream.limit;
+}
+
+}  // namespace qfind

@@ -1,0 +1,35 @@
+// A found card on standard output, and the pager after it.
+#include "console.h"
+#include "platform/output.h"
+#include "search.h"
+#include "texts.h"
+
+namespace qfind {
+
+int show_card(const card_record& card)
+{
+    out_line(CARD_RULE);
+    out_field(CARD_NAME, card.name);
+    out_field(CARD_TYPE, card.type);
+    out_line(CARD_TEXT);
+    for (const char* line : card.text) {
+        if (line[0] == 0)
+            break;
+        out_line(line);
+    }
+    out_line(card.after_text);
+    out_field(CARD_ILLUSTRATOR, card.illustrator);
+    out_field(CARD_RARITY, card.rarity);
+    if (!stdout_is_tty)
+        return 0;
+
+    out_line(PAGER_PROMPT);
+    text_stream& in = standard_input();
+    const int answer = stream_answer(in);
+    // An end of input or a failure at the pager counts as "go on", and is
+    // cleared so that the prompt loop does not take it for the end.
+    stream_reset(in);
+    return answer == 'q' || answer == 'Q' ? 1 : 0;
+}
+
+}  // namespace qfind

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "search.h"
+
+namespace qfind {
+namespace {
+
+TEST(compare_nocase, results)
+{
+    EXPECT_EQ(0, compare_nocase("QUIT", "quit"));
+    EXPECT_EQ(0, compare_nocase("QUIT", "Quit"));
+    EXPECT_EQ(0, compare_nocase("qUiT", "QUIT"));
+    EXPECT_NE(0, compare_nocase("QUIT ", "QUIT"));
+    EXPECT_NE(0, compare_nocase(" QUIT", "QUIT"));
+    EXPECT_EQ(-1, compare_nocase("abc", "ABD"));
+    EXPECT_EQ(1, compare_nocase("b", "A"));
+    EXPECT_EQ(-2, compare_nocase("_", "A"));       // A folds to 0x61 before the compare
+    EXPECT_EQ(-99, compare_nocase("ab", "abc"));
+    EXPECT_EQ(99, compare_nocase("abc", "ab"));
+    EXPECT_EQ(0, compare_nocase("", ""));
+    EXPECT_EQ(255, compare_nocase("\xff", ""));     // bytes count as unsigned
+    EXPECT_EQ(0x5b - 0x7b, compare_nocase("[", "{"));
+    // Trail bytes fold too: カ (83 4A) equals ニ (83 6A), ア (83 41) equals ヂ (83 61).
+    EXPECT_EQ(0, compare_nocase("\x83\x4a\x81\x5b\x83\x68", "\x83\x6a\x81\x5b\x83\x68"));
+    EXPECT_EQ(0, compare_nocase("\x83\x41", "\x83\x61"));
+    EXPECT_EQ(0, compare_nocase("\x82\x50", "\x82\x70"));   // １ equals Ｑ
+    // Full-width letters and half-width katakana are not folded.
+    EXPECT_NE(0, compare_nocase("\x82\x60", "\x82\x81"));   // Ａ and ａ
+    EXPECT_NE(0, compare_nocase("\xb1", "\xd1"));
+}
+
+TEST(compare_nocase_n, results)
+{
+    EXPECT_EQ(0, compare_nocase_n("Hello", "HELP", 3));
+    EXPECT_EQ(-4, compare_nocase_n("Hello", "HELP", 4));
+    EXPECT_EQ(0, compare_nocase_n("abc", "xyz", 0));
+    EXPECT_EQ(0, compare_nocase_n("ab", "AB", 10));  // both end together
+    EXPECT_EQ(-99, compare_nocase_n("ab", "abc", 3));
+    EXPECT_EQ(0, compare_nocase_n("Doorway", "DOOR", 4));
+}
+
+TEST(match_part, positions)
+{
+    EXPECT_EQ(6, match_part("Blue Gate", "gate"));
+    EXPECT_EQ(4, match_part("Blue Gate", "E GA"));
+    EXPECT_EQ(1, match_part("Blue Gate", "blue gate"));
+    EXPECT_EQ(0, match_part("Blue Gate", "Blue Gates"));
+    EXPECT_EQ(0, match_part("Blue Gate", "x"));
+    EXPECT_EQ(2, match_part("Banana", "a"));
+    EXPECT_EQ(5, match_part("Doorway", "WAY"));
+    EXPECT_EQ(1, match_part("Blue Gate", ""));
+    EXPECT_EQ(1, match_part("", ""));
+    EXPECT_EQ(0, match_part("", "a"));
+    EXPECT_EQ(3, match_part("aaab", "AB"));   // a false start before the hit
+    // カード is 83 4A 81 5B 83 68: a match may start on a trail byte.
+    const char* card = "\x83\x4a\x81\x5b\x83\x68";
+    EXPECT_EQ(2, match_part(card, "j"));
+    EXPECT_EQ(2, match_part(card, "J"));
+    EXPECT_EQ(6, match_part(card, "h"));
+    EXPECT_EQ(4, match_part(card, "["));
+    // 宴 (89 83) straddles ラ and ン in ランナー (83 89 83 93 83 69 81 5B).
+    EXPECT_EQ(2, match_part("\x83\x89\x83\x93\x83\x69\x81\x5b", "\x89\x83"));
+}
+
+}  // namespace
+}  // namespace qfind
