@@ -103,4 +103,10 @@ inline constexpr char CARD_RARITY[] = "\x93\xFC\x8E\xE8\x95p\x93x\x81" "F%s\n";
 // (pager prompt after each card)
 inline constexpr char PAGER_PROMPT[] = "-\x82\xC6\x82\xE8\x82\xA0\x82\xA6\x82\xB8" "Enter\x82\xC8\x82\xE7\x8E\x9F\x81" "AQ\x82\xC6\x82\xB5\x82\xC4\x82\xA9\x82\xE7" "Enter\x82\xC5\x92\x86\x8E~\x82\xBE--";
 
+// The message groups, each printed as its lines in this order.
+inline constexpr const char* FORMAT_MESSAGE[] = {MSG_FORMAT_1, MSG_FORMAT_2};
+inline constexpr const char* SIDE_MESSAGE[] = {MSG_CHOICE_HEAD, MSG_SIDE_CORP, MSG_SIDE_RUNNER, MSG_SIDE_TAIL};
+inline constexpr const char* METHOD_MESSAGE[] = {MSG_CHOICE_HEAD, MSG_METHOD_EXACT, MSG_METHOD_PREFIX,
+                                                 MSG_METHOD_PART, MSG_METHOD_TAIL};
+
 }  // namespace qfind

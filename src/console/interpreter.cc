@@ -1,4 +1,6 @@
 // Carrying out one command of three words.
+#include <cstddef>
+
 #include "console.h"
 #include "platform/output.h"
 #include "platform/text_stream.h"
@@ -32,6 +34,15 @@ int method_of(char letter)
     }
 }
 
+// Prints a message group and refuses the command.
+template <std::size_t N>
+int refuse(const char* const (&lines)[N])
+{
+    for (const char* line : lines)
+        out_line(line);
+    return -1;
+}
+
 // The card list of one command, closed on every way out of run_query.
 struct card_list {
     text_stream stream;
@@ -45,28 +56,14 @@ struct card_list {
 
 int run_query(const char* side_word, const char* method_word, const char* key)
 {
-    if (is_missing(side_word) || is_missing(method_word) || is_missing(key)) {
-        out_line(MSG_FORMAT_1);
-        out_line(MSG_FORMAT_2);
-        return -1;
-    }
+    if (is_missing(side_word) || is_missing(method_word) || is_missing(key))
+        return refuse(FORMAT_MESSAGE);
     const int side = side_of(side_word[0]);
-    if (side < 0) {
-        out_line(MSG_CHOICE_HEAD);
-        out_line(MSG_SIDE_CORP);
-        out_line(MSG_SIDE_RUNNER);
-        out_line(MSG_SIDE_TAIL);
-        return -1;
-    }
+    if (side < 0)
+        return refuse(SIDE_MESSAGE);
     const int method = method_of(method_word[0]);
-    if (method < 0) {
-        out_line(MSG_CHOICE_HEAD);
-        out_line(MSG_METHOD_EXACT);
-        out_line(MSG_METHOD_PREFIX);
-        out_line(MSG_METHOD_PART);
-        out_line(MSG_METHOD_TAIL);
-        return -1;
-    }
+    if (method < 0)
+        return refuse(METHOD_MESSAGE);
 
     card_list list;
     if (!stream_open(list.stream, card_list_files[side])) {

@@ -21,14 +21,8 @@ inline unsigned fold(char c)
 
 int compare_nocase(const char* a, const char* b)
 {
-    for (;; ++a, ++b) {
-        const unsigned x = fold(*a);
-        const unsigned y = fold(*b);
-        if (x != y)
-            return static_cast<int>(x) - static_cast<int>(y);
-        if (x == 0)
-            return 0;
-    }
+    // Both strings end at a zero byte, where the comparison stops at the latest.
+    return compare_nocase_n(a, b, static_cast<std::size_t>(-1));
 }
 
 int compare_nocase_n(const char* a, const char* b, std::size_t count)
