@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Runs every example of the README and compares what it prints with what
-the README shows.
+"""Runs every example of the README (and of the other documents named) and
+compares what it prints with what the document shows.
 
-Usage: readme_examples_test.py QFIND README SAMPLES-DIRECTORY
+Usage: readme_examples_test.py QFIND SAMPLES-DIRECTORY DOCUMENT...
 
 An example is a fenced block right after one of these comments:
 
@@ -22,6 +22,11 @@ An example is a fenced block right after one of these comments:
         line after each pager line, is what the person types: it is typed
         (as Shift-JIS) once the screen has reached that point. The screen,
         read back as Shift-JIS, must be the block, exactly.
+
+    <!-- example: file NAME -->
+        The block is a file, as shown (UTF-8, LF line ends), that is put
+        into the scratch directory of every later example of the same
+        document.
 """
 
 import difflib
@@ -41,50 +46,56 @@ PROMPT = "COMMAND>"
 LUIT = ["luit", "-encoding", "SJIS"]
 STEP_SECONDS = 10
 
-MARK = re.compile(r"^<!-- example: (shell|terminal) -->\s*$")
+MARK = re.compile(r"^<!-- example: (shell|terminal|file ([\w.-]+)) -->\s*$")
 FENCE = re.compile(r"^(```+|~~~+)")
 
 
-def find_examples(readme):
-    """Yields (line number, kind, block lines) for every marked block."""
-    lines = open(readme, encoding="utf-8").read().split("\n")
+def find_examples(document):
+    """Yields (line number, kind, block lines) for every marked block; the
+    kind of a file block is (file, name)."""
+    lines = open(document, encoding="utf-8").read().split("\n")
     i = 0
     while i < len(lines):
         mark = MARK.match(lines[i])
         i += 1
         if not mark:
             continue
+        kind = ("file", mark.group(2)) if mark.group(2) else mark.group(1)
         start = i
         while i < len(lines) and not lines[i].strip():
             i += 1
         fence = FENCE.match(lines[i]) if i < len(lines) else None
         if not fence:
-            yield start, mark.group(1), None
+            yield start, kind, None
             continue
         close = fence.group(1)
         i += 1
         first = i
         while i < len(lines) and lines[i].rstrip() != close:
             i += 1
-        yield first, mark.group(1), lines[first:i]
+        yield first, kind, lines[first:i]
         i += 1
 
 
 def differences(expected, got):
-    """None when equal, else a diff from the README's text to what ran."""
+    """None when equal, else a diff from the document's text to what ran."""
     if got == expected:
         return None
     diff = difflib.unified_diff(expected.splitlines(), got.splitlines(),
-                                "README", "program", lineterm="")
+                                "document", "program", lineterm="")
     return "output differs:\n" + "\n".join(diff)
 
 
-def scratch_lists(samples, into):
+def scratch_lists(samples, files, into):
+    """The sample lists and the document's files so far, in `into`."""
     for name in ("corp.txt", "runner.txt"):
         shutil.copy(os.path.join(samples, name), os.path.join(into, name))
+    for name, text in files.items():
+        with open(os.path.join(into, name), "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
 
 
-def run_shell(qfind, samples, block):
+def run_shell(qfind, samples, files, block):
     commands = [line[2:] for line in block if line.startswith("$ ")]
     expected = "".join(line + "\n" for line in block if not line.startswith("$ "))
     if not commands:
@@ -95,7 +106,7 @@ def run_shell(qfind, samples, block):
         os.mkdir(bin_dir)
         os.mkdir(lists)
         os.symlink(qfind, os.path.join(bin_dir, "qfind"))
-        scratch_lists(samples, lists)
+        scratch_lists(samples, files, lists)
         env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
         run = subprocess.run(["bash", "-c", "\n".join(commands) + "\n"], cwd=lists, env=env,
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -123,7 +134,7 @@ def screen_text(raw):
     return raw.replace(b"\r\n", b"\n").decode("cp932", errors="replace")
 
 
-def run_terminal(qfind, samples, block):
+def run_terminal(qfind, samples, files, block):
     words = shlex.split(block[0][2:]) if block and block[0].startswith("$ ") else []
     if words[:len(LUIT) + 1] != LUIT + ["qfind"]:
         return "the first line is not \"$ luit -encoding SJIS qfind ...\""
@@ -131,7 +142,7 @@ def run_terminal(qfind, samples, block):
     expected = "".join(line + "\n" for line in block[1:])
 
     with tempfile.TemporaryDirectory(prefix="qfind-readme-") as scratch:
-        scratch_lists(samples, scratch)
+        scratch_lists(samples, files, scratch)
         master, slave = pty.openpty()
         child = subprocess.Popen([qfind.encode()] + arguments, cwd=scratch,
                                  stdin=slave, stdout=slave, stderr=slave, close_fds=True)
@@ -171,23 +182,30 @@ def run_terminal(qfind, samples, block):
 
 
 def main():
-    qfind, readme, samples = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
+    qfind, samples = os.path.abspath(sys.argv[1]), sys.argv[2]
     count = 0
     failures = 0
-    for number, kind, block in find_examples(readme):
-        count += 1
-        if block is None:
-            problem = "no fenced block follows the mark"
-        elif kind == "shell":
-            problem = run_shell(qfind, samples, block)
-        else:
-            problem = run_terminal(qfind, samples, block)
-        if problem:
+    for document in sys.argv[3:]:
+        files = {}
+        found = 0
+        for number, kind, block in find_examples(document):
+            found += 1
+            if block is None:
+                problem = "no fenced block follows the mark"
+            elif kind == "shell":
+                problem = run_shell(qfind, samples, files, block)
+            elif kind == "terminal":
+                problem = run_terminal(qfind, samples, files, block)
+            else:
+                files[kind[1]] = "".join(line + "\n" for line in block)
+                continue
+            count += 1
+            if problem:
+                failures += 1
+                print("FAIL: %s line %d (%s example): %s" % (document, number, kind, problem))
+        if found == 0:
             failures += 1
-            print("FAIL: README.md line %d (%s example): %s" % (number, kind, problem))
-    if count == 0:
-        print("FAIL: no marked example found in", readme)
-        return 1
+            print("FAIL: no marked example found in", document)
     print("examples: %d passed, %d failed" % (count - failures, failures))
     return 1 if failures else 0
 
