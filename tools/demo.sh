@@ -73,7 +73,7 @@ sjis() {
 }
 
 show 'R P alley' R P alley
-show 'C A ゲート' C A "$(sjis ゲート)"
+show 'C A "$(printf %s ゲート | iconv -f UTF-8 -t CP932)"' C A "$(sjis ゲート)"
 show 'C F sluice R X gate' C F sluice R X gate
 printf '$ printf %s | qfind | iconv -f CP932 -t UTF-8\n' "'# a comment\\nr a loopback\\n'"
 printf '# a comment\nr a loopback\n' | "$qfind" | iconv -f CP932 -t UTF-8
