@@ -2,7 +2,7 @@
 """Runs every example of the README (and of the other documents named) and
 compares what it prints with what the document shows.
 
-Usage: readme_examples_test.py QFIND SAMPLES-DIRECTORY DOCUMENT...
+Usage: examples_test.py QFIND SAMPLES-DIRECTORY DOCUMENT...
 
 An example is a fenced block right after one of these comments:
 
@@ -100,7 +100,7 @@ def run_shell(qfind, samples, files, block):
     expected = "".join(line + "\n" for line in block if not line.startswith("$ "))
     if not commands:
         return "the block holds no command line"
-    with tempfile.TemporaryDirectory(prefix="qfind-readme-") as scratch:
+    with tempfile.TemporaryDirectory(prefix="qfind-examples-") as scratch:
         bin_dir = os.path.join(scratch, "bin")
         lists = os.path.join(scratch, "lists")
         os.mkdir(bin_dir)
@@ -115,7 +115,8 @@ def run_shell(qfind, samples, files, block):
 
 
 def typed_lines(screen):
-    """The (screen so far, typed line) pairs of a terminal transcript."""
+    """(length of the screen before it, line) for each line typed in a
+    terminal transcript."""
     pairs = []
     at = 0
     previous = None
@@ -141,7 +142,7 @@ def run_terminal(qfind, samples, files, block):
     arguments = [w.encode("cp932") for w in words[len(LUIT) + 1:]]
     expected = "".join(line + "\n" for line in block[1:])
 
-    with tempfile.TemporaryDirectory(prefix="qfind-readme-") as scratch:
+    with tempfile.TemporaryDirectory(prefix="qfind-examples-") as scratch:
         scratch_lists(samples, files, scratch)
         master, slave = pty.openpty()
         child = subprocess.Popen([qfind.encode()] + arguments, cwd=scratch,
