@@ -353,8 +353,9 @@ case("display: two cards of one name, in file order", stdin="C A twin\n",
 # ---- byte-exact card lists ---------------------------------------------------------------
 
 # crlf_ctrl_z.txt: CR LF and LF-only lines, comment lines before a record,
-# inside it and before its separator, then a Ctrl-Z end mark followed by a
-# card "Gate After End" that must never be read.
+# inside it and before its separator; the last separator is followed at once
+# by a Ctrl-Z end mark, and that by a card "Gate After End" that must never
+# be read.
 CRLF = {"corp.txt": fixture("crlf_ctrl_z.txt")}
 case("fixture: CR LF, comments and the Ctrl-Z end mark", stdin="C P gate\nC A gate after end\n",
      files=CRLF, expect=out(shown(BLUE_GATE, Card("Gate Keeper", "アイス", [], "", "", "C"))))
