@@ -118,7 +118,10 @@ LISTS = {"corp.txt": CORP, "runner.txt": RUNNER}
 
 class Case:
     def __init__(self, name, args=(), stdin=b"", expect=b"", status=0, files=None):
-        self.name, self.args, self.stdin = name, list(args), sj(stdin)
+        """`stdin`: the bytes of the input file, or DIRECTORY for a directory
+        in its place (a read error; such cases run only without an emulator)."""
+        self.name, self.args = name, list(args)
+        self.stdin = stdin if stdin is DIRECTORY else sj(stdin)
         self.expect, self.status = expect, status
         self.files = LISTS if files is None else files
 
@@ -158,6 +161,9 @@ for args, groups, status in [
 ]:
     case("command line: " + " | ".join(args), args=args, expect=out(*groups), status=status)
 
+case("command line: standard input is not read", args=["C", "A", "abc"],
+     stdin="C A \"Blue Gate\"\n", expect=out(shown(ABC)))
+
 
 # ---- the prompt loop from a file --------------------------------------------------
 
@@ -168,17 +174,24 @@ for name, stdin, groups in [
     ("an empty line is a command", "\nC A abc\n", [FORMAT, shown(ABC)]),
     ("CR LF line ends", "\r\nC A abc\r\nquit\r\nC A abc\r\n", [FORMAT, shown(ABC)]),
     ("last line without a line end", "C A abc\nC A \"Blue Gate\"", [shown(ABC), shown(BLUE_GATE)]),
-    ("Ctrl-Z at the start of a line ends the input", "C A abc\n\x1aC A Blue Gate\n", [shown(ABC)]),
-    ("Ctrl-Z ends the line and the input", "C A abc\x1a\nC A Blue Gate\n", [shown(ABC)]),
+    ("Ctrl-Z at the start of a line ends the input", "C A abc\n\x1aC A \"Blue Gate\"\n",
+     [shown(ABC)]),
+    ("Ctrl-Z ends the line and the input", "C A abc\x1aC A \"Blue Gate\"\n", [shown(ABC)]),
     ("a search that finds nothing prints nothing", "C A nothing\nC A abc\n", [shown(ABC)]),
-    # A line of 255 bytes fills the command line; its line end comes as an
-    # empty line of its own.
-    ("a command line of 255 bytes", "C A " + "x" * 251 + "\nC A abc\n", [FORMAT, shown(ABC)]),
 ]:
     case("prompt loop: " + name, stdin=stdin, expect=out(*groups))
 
+# A line of 255 bytes fills the command line buffer; its line end then comes
+# as an empty line of its own.
+LONG = Card("x" * 251)
+case("prompt loop: a command line of 255 bytes", stdin="C A " + LONG.name + "\nC A abc\n",
+     files={"corp.txt": card_list(LONG, ABC)}, expect=out(shown(LONG), FORMAT, shown(ABC)))
+
+case("prompt loop: a read error on standard input ends the run with 255", stdin=DIRECTORY,
+     expect=out(), status=255)
+
 for quit_line in ["quit", "Quit", "QUIT", "qUiT"]:
-    case(f"prompt loop: {quit_line!r} ends the run", stdin=f"C A abc\n{quit_line}\nC A Blue Gate\n",
+    case(f"prompt loop: {quit_line!r} ends the run", stdin=f"C A abc\n{quit_line}\nC A \"Blue Gate\"\n",
          expect=out(shown(ABC)))
 
 # Anything but the bare word is a command of its own.
@@ -383,8 +396,10 @@ def visible(data):
     return lines
 
 
-def run_case(case, command, line_end):
-    """Runs one case; returns a list of failure lines (empty when it passed)."""
+def run_case(case, command, line_end, emulated):
+    """Runs one case; returns a list of failure lines (empty when it passed).
+    The program writes nothing to standard error; under an emulator, which
+    may have things of its own to say there, that is not checked."""
     expect = case.expect.replace(b"\n", b"\r\n") if line_end == "crlf" else case.expect
     with tempfile.TemporaryDirectory(prefix="qfind-e2e-") as scratch:
         cwd = Path(scratch) / "cwd"
@@ -395,13 +410,18 @@ def run_case(case, command, line_end):
             else:
                 (cwd / name).write_bytes(content)
         stdin_path = Path(scratch) / "stdin"
-        stdin_path.write_bytes(case.stdin)
-        with open(stdin_path, "rb") as stdin:
-            try:
-                done = subprocess.run(command + [sj(a) for a in case.args], cwd=cwd, stdin=stdin,
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
-            except subprocess.TimeoutExpired:
-                return [f"no end after {TIMEOUT} s"]
+        if case.stdin is DIRECTORY:
+            stdin_path.mkdir()
+        else:
+            stdin_path.write_bytes(case.stdin)
+        stdin = os.open(stdin_path, os.O_RDONLY)  # os.open, since it may be a directory
+        try:
+            done = subprocess.run(command + [sj(a) for a in case.args], cwd=cwd, stdin=stdin,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return [f"no end after {TIMEOUT} s"]
+        finally:
+            os.close(stdin)
     problems = []
     if done.returncode != case.status:
         got = (f"killed by signal {-done.returncode}" if done.returncode < 0
@@ -411,6 +431,8 @@ def run_case(case, command, line_end):
         problems.append("standard output differs (- expected, + actual):")
         problems += ["  " + line for line in difflib.unified_diff(
             visible(expect), visible(done.stdout), "expected", "actual", lineterm="")]
+    if done.stderr and not emulated:
+        problems.append("standard error is not empty")
     if problems and done.stderr:
         problems.append("standard error:")
         problems += ["  " + line for line in visible(done.stderr)]
@@ -429,21 +451,26 @@ def main():
     if not os.path.isfile(program):
         sys.exit(f"no program at {program}")
     command = shlex.split(options.emulator) + [program]
-    if command[0] != program and shutil.which(command[0]) is None:
+    if len(command) > 1 and shutil.which(command[0]) is None:
         sys.exit(f"no emulator {command[0]}")
 
+    emulated = len(command) > 1
     chosen = [c for c in CASES if options.select in c.name]
     if not chosen:
         sys.exit(f"no case name holds {options.select!r}")
+    skipped = [c for c in chosen if emulated and c.stdin is DIRECTORY]
+    for c in skipped:
+        print("skip " + c.name + " (a directory as standard input, native runs only)")
+    chosen = [c for c in chosen if c not in skipped]
     failed = 0
     for c in chosen:
-        problems = run_case(c, command, options.line_end)
+        problems = run_case(c, command, options.line_end, emulated)
         print(("FAIL " if problems else "ok   ") + c.name)
         for line in problems:
             print("     " + line)
         failed += bool(problems)
         sys.stdout.flush()
-    print(f"{len(chosen) - failed} passed, {failed} failed, {len(chosen)} cases")
+    print(f"{len(chosen) - failed} passed, {failed} failed, {len(skipped)} skipped")
     return 1 if failed else 0
 
 

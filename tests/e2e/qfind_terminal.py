@@ -153,6 +153,12 @@ case("stdin from a file: the next command line is not lost",
      [BANNER_OUT, card_out(DOOR_1), PAGER_OUT, card_out(DOOR_2), PAGER_OUT,
       card_out(ABC), PAGER_OUT],
      stdin=b"C P door\r\nC A abc")
+# An empty line as the answer goes on and is then read as a command; a
+# Ctrl-Z as the answer goes on, and ends the input for the prompt loop.
+case("stdin from a file: an empty line and a Ctrl-Z as answers",
+     [BANNER_OUT, card_out(DOOR_1), PAGER_OUT, card_out(DOOR_2), PAGER_OUT, lines(FORMAT),
+      card_out(ABC), PAGER_OUT],
+     stdin=b"C P door\r\n\r\nC A abc\r\n\x1aC A abc\r\n")
 
 
 # ---- running ---------------------------------------------------------------------
