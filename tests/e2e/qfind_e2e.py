@@ -259,6 +259,14 @@ case("empty lists find nothing", stdin="C P a\nR P a\n",
      files={"corp.txt": b"", "runner.txt": card_list("#only a comment")}, expect=out())
 
 
+# A list and an output far larger than any buffer of the program: every
+# card and every line must come through, in order.
+MANY = [Card(f"Card {n:04}", "アイス", [f"{n}番目のカードの本文。"] * (n % 6), f"「{n}」",
+             "G. Painter", "C") for n in range(1500)]
+case("many hits: long card list, long output", stdin="C F card\nC A \"card 1499\"\n",
+     files={"corp.txt": card_list(*MANY)}, expect=out(shown(*MANY), shown(MANY[-1])))
+
+
 # ---- the word splitter, seen through exact searches ----------------------------
 # Each name below is one search string that the splitter may produce; an
 # exact search shows which one it produced.

@@ -161,6 +161,25 @@ case("stdin from a file: an empty line and a Ctrl-Z as answers",
      stdin=b"C P door\r\n\r\nC A abc\r\n\x1aC A abc\r\n")
 
 
+def filler(size):
+    """Comment lines of `size` bytes in all."""
+    lines = []
+    while size > 0:
+        n = min(size, 100)
+        lines.append(b"#" + b"c" * (n - 2) + b"\n" if n >= 2 else b"\n")
+        size -= n
+    return b"".join(lines)
+
+
+# The answer line CR, q, LF reads as q, also when its CR is the last byte of
+# what one read of the input delivers, at any of the usual buffer sizes: the
+# pager must then look past the buffer's end for the byte after the CR.
+for size in [512, 1024, 2048, 4096, 8192, 16384, 32768, 65536]:
+    command = b"C P door\n"
+    case(f"stdin from a file: CR q as the answer, the CR at byte {size}",
+         [BANNER_OUT, card_out(DOOR_1), PAGER_OUT, lines(FORMAT)],
+         stdin=filler(size - 1 - len(command)) + command + b"\rq\n")
+
 # ---- running ---------------------------------------------------------------------
 
 class Failure(Exception):
