@@ -117,13 +117,16 @@ LISTS = {"corp.txt": CORP, "runner.txt": RUNNER}
 
 
 class Case:
-    def __init__(self, name, args=(), stdin=b"", expect=b"", status=0, files=None):
+    def __init__(self, name, args=(), stdin=b"", expect=b"", status=0, files=None,
+                 native_only=None):
         """`stdin`: the bytes of the input file, or DIRECTORY for a directory
-        in its place (a read error; such cases run only without an emulator)."""
+        in its place. `native_only`: why the case is skipped under an
+        emulator, which may not hand such a thing on unchanged."""
         self.name, self.args = name, list(args)
         self.stdin = stdin if stdin is DIRECTORY else sj(stdin)
         self.expect, self.status = expect, status
         self.files = LISTS if files is None else files
+        self.native_only = native_only
 
 
 CASES = []
@@ -188,7 +191,7 @@ case("prompt loop: a command line of 255 bytes", stdin="C A " + LONG.name + "\nC
      files={"corp.txt": card_list(LONG, ABC)}, expect=out(shown(LONG), FORMAT, shown(ABC)))
 
 case("prompt loop: a read error on standard input ends the run with 255", stdin=DIRECTORY,
-     expect=out(), status=255)
+     expect=out(), status=255, native_only="a directory as standard input")
 
 for quit_line in ["quit", "Quit", "QUIT", "qUiT"]:
     case(f"prompt loop: {quit_line!r} ends the run", stdin=f"C A abc\n{quit_line}\nC A \"Blue Gate\"\n",
@@ -337,6 +340,9 @@ for line, cards in [
 ]:
     case(f"methods: {line}", stdin=line + "\n", files=METHOD_LISTS, expect=out(shown(*cards)))
 
+case("methods: a Shift-JIS search string on the command line", args=["C", "P", "ード"],
+     files=METHOD_LISTS, expect=out(shown(KADO, NIDO)), native_only="Shift-JIS arguments")
+
 
 # ---- card display ---------------------------------------------------------------------
 
@@ -466,9 +472,9 @@ def main():
     chosen = [c for c in CASES if options.select in c.name]
     if not chosen:
         sys.exit(f"no case name holds {options.select!r}")
-    skipped = [c for c in chosen if emulated and c.stdin is DIRECTORY]
+    skipped = [c for c in chosen if emulated and c.native_only]
     for c in skipped:
-        print("skip " + c.name + " (a directory as standard input, native runs only)")
+        print(f"skip {c.name} ({c.native_only}: native runs only)")
     chosen = [c for c in chosen if c not in skipped]
     failed = 0
     for c in chosen:
