@@ -230,7 +230,7 @@ for line, groups in [
 # ---- card lists that cannot be read -------------------------------------------
 
 NO_RUNNER = {"corp.txt": CORP}
-case("open: no runner.txt, prompt loop", stdin="R A Gate Runner\nC A abc\nr p x\n", files=NO_RUNNER,
+case("open: no runner.txt, prompt loop", stdin="R A \"Gate Runner\"\nC A abc\nr p x\n", files=NO_RUNNER,
      expect=out(OPEN_FAILED, shown(ABC), OPEN_FAILED))
 case("open: no runner.txt, command line", args=["C", "A", "abc", "R", "A", "x", "C", "A", "abc"],
      files=NO_RUNNER, expect=out(shown(ABC), OPEN_FAILED), status=255)
@@ -246,7 +246,7 @@ MALFORMED = card_list(GATE_RUNNER, GATE_CRASHER, *GATE_WRECKER.lines()[:-1], "--
 BAD_RUNNER = {"corp.txt": CORP, "runner.txt": MALFORMED}
 case("malformed: hits, then the error, command line", args=["R", "P", "gate", "C", "A", "abc"],
      files=BAD_RUNNER, expect=out(shown(GATE_RUNNER, GATE_CRASHER), SEARCH_FAILED), status=255)
-case("malformed: the loop goes on after the error", stdin="R P gate\nC A abc\nR A Last Gate\n",
+case("malformed: the loop goes on after the error", stdin="R P gate\nC A abc\nR A \"Last Gate\"\n",
      files=BAD_RUNNER,
      expect=out(shown(GATE_RUNNER, GATE_CRASHER), SEARCH_FAILED, shown(ABC), SEARCH_FAILED))
 case("malformed: corp.txt is a directory, command line", args=["C", "A", "abc"],
@@ -324,10 +324,10 @@ for line, cards in [
     ("C F DOOR", [DOORWAY, DOOR, DOORKNOB]),
     ("C F door", [DOORWAY, DOOR, DOORKNOB]),
     ("C F Doorways", []),           # longer than the name
-    ("C F open door", [OPEN_DOOR]),  # the whole name
+    ('C F "open door"', [OPEN_DOOR]),  # the whole name
     ("C P RWA", [DOORWAY]),
     ("C P door", [DOORWAY, DOOR, DOORKNOB, OPEN_DOOR]),
-    ("C P open door", [OPEN_DOOR]),
+    ('C P "open door"', [OPEN_DOOR]),
     ('C P "n door!"', []),
     # Folding is by byte: the second bytes of カ (0x83 0x4A) and ニ
     # (0x83 0x6A) fold together, and a search may start inside a character.
@@ -384,7 +384,7 @@ case("display: two cards of one name, in file order", stdin="C A twin\n",
 # by a Ctrl-Z end mark, and that by a card "Gate After End" that must never
 # be read.
 CRLF = {"corp.txt": fixture("crlf_ctrl_z.txt")}
-case("fixture: CR LF, comments and the Ctrl-Z end mark", stdin="C P gate\nC A gate after end\n",
+case("fixture: CR LF, comments and the Ctrl-Z end mark", stdin="C P gate\nC A \"gate after end\"\n",
      files=CRLF, expect=out(shown(BLUE_GATE, Card("Gate Keeper", "アイス", [], "", "", "C"))))
 
 # odd_bytes.txt: one card whose lines hold Shift-JIS trail bytes 0x5C,
