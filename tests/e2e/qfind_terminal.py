@@ -106,6 +106,8 @@ case("prompt: before each read, none after a comment line, none after QUIT", [
     typed("QUIT"),
 ])
 case("prompt: Ctrl-D ends the run", [BANNER_OUT, PROMPT_OUT, CTRL_D])
+case("prompt: a typed Ctrl-Z ends the run", [
+    BANNER_OUT, PROMPT_OUT, typed("C A nothing"), PROMPT_OUT, CTRL_Z_ENTER])
 case("prompt: Ctrl-C at the prompt and at the pager changes nothing", [
     BANNER_OUT, PROMPT_OUT, CTRL_C, typed("C A abc"), card_out(ABC), PAGER_OUT,
     CTRL_C, ENTER, PROMPT_OUT,
