@@ -47,6 +47,11 @@ int read_line(text_stream& stream, char* line);
 // The same, and on READ_OK also the length of the delivered line.
 int read_line(text_stream& stream, char* line, std::size_t& length);
 
+// The same, and also how far into `line` the call may have written, whatever
+// its result: the bytes from `written` on (written <= LINE_SIZE) are as they
+// were. Bytes after the zero that ends the line may hold anything.
+int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t& written);
+
 // Reads the next card of a card list into `card`. READ_OK: a whole record up
 // to its separator line "--" was read. READ_END: the file ended before the
 // record was complete. READ_ERROR: a read failed, or the line in the

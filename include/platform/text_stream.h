@@ -83,6 +83,8 @@ struct line_bytes {
 // stored or an LF has been stored (the LF too). The result is 0 when it
 // stopped at the capacity or after an LF, and STREAM_END or STREAM_ERROR when
 // the source reported that first; the bytes stored before it are counted.
+// Up to 64 bytes of `into` past those stored may be overwritten, never
+// past `capacity`.
 line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std::size_t capacity);
 
 // The pager's answer from this stream: on a terminal the next byte is taken;

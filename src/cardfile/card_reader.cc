@@ -6,15 +6,20 @@
 // line reader.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cardfile.h"
 
 namespace qfind {
 namespace {
 
-// The record's fields in file order, with how many bytes of a line each keeps.
+// The record's fields in file order, and their widths: a field keeps the
+// first width - 1 bytes of its line.
 struct field_place {
     std::size_t offset;
-    std::size_t keep;
+    std::size_t width;
 };
 
 constexpr std::size_t FIELD_COUNT = 10;
@@ -22,16 +27,16 @@ constexpr std::size_t FIRST_TEXT = 2;
 constexpr std::size_t AFTER_TEXT = FIRST_TEXT + TEXT_LINES;
 
 constexpr field_place FIELDS[FIELD_COUNT] = {
-    {offsetof(card_record, name), NAME_SIZE - 1},
-    {offsetof(card_record, type), TYPE_SIZE - 1},
-    {offsetof(card_record, text) + 0 * TEXT_SIZE, TEXT_SIZE - 1},
-    {offsetof(card_record, text) + 1 * TEXT_SIZE, TEXT_SIZE - 1},
-    {offsetof(card_record, text) + 2 * TEXT_SIZE, TEXT_SIZE - 1},
-    {offsetof(card_record, text) + 3 * TEXT_SIZE, TEXT_SIZE - 1},
-    {offsetof(card_record, text) + 4 * TEXT_SIZE, TEXT_SIZE - 1},
-    {offsetof(card_record, after_text), AFTER_TEXT_SIZE - 1},
-    {offsetof(card_record, illustrator), ILLUSTRATOR_SIZE - 1},
-    {offsetof(card_record, rarity), RARITY_SIZE - 1},
+    {offsetof(card_record, name), NAME_SIZE},
+    {offsetof(card_record, type), TYPE_SIZE},
+    {offsetof(card_record, text) + 0 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, text) + 1 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, text) + 2 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, text) + 3 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, text) + 4 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, after_text), AFTER_TEXT_SIZE},
+    {offsetof(card_record, illustrator), ILLUSTRATOR_SIZE},
+    {offsetof(card_record, rarity), RARITY_SIZE},
 };
 
 char* field_at(card_record& card, std::size_t index)
@@ -40,26 +45,56 @@ char* field_at(card_record& card, std::size_t index)
 }
 
 // Clearing a whole record for every record would cost as much as reading it.
-// Every byte after a field's string is zero, so only the bytes up to the old
-// string's end need clearing: the loops below stop at the first zero.
-void clear_field(char* field)
+// Every byte after a field's string is zero, so only the bytes the last read
+// wrote and the old string need clearing: the bytes from `from` up to
+// `written`, and on from there up to the first zero byte, which is where the
+// old string ended. Every field is a whole number of 16-byte blocks, so the
+// blocks looked at never leave the field.
+void clear_field(char* field, std::size_t from, std::size_t written, std::size_t width)
 {
-    for (; *field != 0; ++field)
-        *field = 0;
-}
-
-void put_field(char* field, const char* line, std::size_t length)
-{
-    std::memcpy(field, line, length);
-    clear_field(field + length);
+    std::size_t dirty = written > from ? written : from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // The usual case: a line read straight into the field has left at most
+    // 65 bytes after its end, and the old string ended before 80 bytes on.
+    if (dirty <= from + 80 && from + 80 < width) {
+        auto* place = reinterpret_cast<__m128i*>(field + from);
+        for (int i = 0; i < 5; ++i)
+            _mm_storeu_si128(place + i, zero);
+        if (field[from + 80] == 0)
+            return;
+        // The old string goes on; all before it is clear now.
+        from = dirty = from + 80;
+    }
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (std::size_t at = from & ~std::size_t{15}; at < width; at += 16) {
+        auto* place = reinterpret_cast<__m128i*>(field + at);
+        const __m128i block = _mm_loadu_si128(place);
+        // Bytes of the block before `from` belong to the new string.
+        const int keep = at < from ? static_cast<int>(from - at) : 0;
+        _mm_storeu_si128(place, _mm_and_si128(block, _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(keep)))));
+        // A zero byte at or after `dirty` is the old end; all after it is zero.
+        if (at + 16 > dirty) {
+            const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+            if ((zeros >> (at < dirty ? dirty - at : 0)) != 0)
+                return;
+        }
+    }
+#else
+    std::size_t at = from;
+    for (; at < dirty && at < width; ++at)
+        field[at] = 0;
+    for (; at < width && field[at] != 0; ++at)
+        field[at] = 0;
+#endif
 }
 
 // The record keeps what was read up to `index`; the fields from there on are
-// cleared.
-int stop_at(card_record& card, std::size_t index, int result)
+// cleared, the one at `index` also where the failed read wrote into it.
+int stop_at(card_record& card, std::size_t index, std::size_t written, int result)
 {
-    for (; index < FIELD_COUNT; ++index)
-        clear_field(field_at(card, index));
+    for (; index < FIELD_COUNT; ++index, written = 0)
+        clear_field(field_at(card, index), 0, written, FIELDS[index].width);
     return result;
 }
 
@@ -69,22 +104,34 @@ int read_card(text_stream& stream, card_record& card)
 {
     char line[LINE_SIZE];
     std::size_t length = 0;
-    std::size_t index = 0;
-    for (; index < FIELD_COUNT; ++index) {
-        const int result = read_line(stream, line, length);
+    std::size_t written = 0;
+    for (std::size_t index = 0; index < FIELD_COUNT; ++index) {
+        char* field = field_at(card, index);
+        const std::size_t width = FIELDS[index].width;
+        // A field as wide as a line buffer takes the line straight in; the
+        // narrower ones keep the start of a line read aside.
+        const bool direct = width == LINE_SIZE;
+        const int result = read_line(stream, direct ? field : line, length, written);
         if (result != READ_OK)
-            return stop_at(card, index, result);
+            return stop_at(card, index, direct ? written : 0, result);
+        if (!direct) {
+            if (length > width - 1)
+                length = width - 1;
+            std::memcpy(field, line, length);
+            written = length;
+        }
         if (index >= FIRST_TEXT && index < AFTER_TEXT && length == 0) {
             // The empty line that ends a short text block belongs to no
             // field; the unused text slots are cleared and the next line is
-            // the after-text line.
-            for (std::size_t slot = index; slot < AFTER_TEXT; ++slot)
-                clear_field(field_at(card, slot));
+            // the after-text line. The slots in use come first, so the
+            // first slot that is empty already ends the clearing.
+            clear_field(field, 0, written, width);
+            for (std::size_t slot = index + 1; slot < AFTER_TEXT && *field_at(card, slot) != 0; ++slot)
+                clear_field(field_at(card, slot), 0, 0, TEXT_SIZE);
             index = AFTER_TEXT - 1;
             continue;
         }
-        const std::size_t keep = FIELDS[index].keep;
-        put_field(field_at(card, index), line, length < keep ? length : keep);
+        clear_field(field, length, written, width);
     }
     const int result = read_line(stream, line, length);
     if (result != READ_OK)

@@ -5,12 +5,18 @@
 
 namespace qfind {
 
-int read_line(text_stream& stream, char* line, std::size_t& length)
+int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t& written)
 {
     auto* bytes = reinterpret_cast<unsigned char*>(line);
+    written = 0;
     for (;;) {
         // One piece: at most 255 bytes, up to and including an LF.
         const line_bytes piece = stream_read_line_bytes(stream, bytes, LINE_SIZE - 1);
+        // The piece may have written 64 bytes past those it stored; the
+        // zero below goes among them.
+        const std::size_t reach = piece.stored + 64 < LINE_SIZE ? piece.stored + 64 : LINE_SIZE;
+        if (reach > written)
+            written = reach;
         // A read error loses the bytes of this piece. Whether nothing read
         // means the end or a failure is the end-of-file indicator's to say,
         // even when an earlier read set it.
@@ -28,6 +34,12 @@ int read_line(text_stream& stream, char* line, std::size_t& length)
             return READ_OK;
         }
     }
+}
+
+int read_line(text_stream& stream, char* line, std::size_t& length)
+{
+    std::size_t written = 0;
+    return read_line(stream, line, length, written);
 }
 
 int read_line(text_stream& stream, char* line)
