@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all test demo clean
+.PHONY: all test demo clean bench
 
 all:
 	cmake -S . -B $(BUILD) -G Ninja -DQFIND_WERROR=ON $(CMAKE_FLAGS)
@@ -11,6 +11,11 @@ all:
 # Configures, builds and runs every test.
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300
+
+# Times a Release build against wc, grep and cat on generated card lists
+# (written once into build-bench/); see bench/README.md.
+bench:
+	python3 bench/run.py $(BENCH_FLAGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -89,13 +89,41 @@ void clear_field(char* field, std::size_t from, std::size_t written, std::size_t
 #endif
 }
 
-// The record keeps what was read up to `index`; the fields from there on are
-// cleared, the one at `index` also where the failed read wrote into it.
+// The record keeps what was read before field `index`; that field and the
+// ones after it are cleared, the first also where the failed read wrote.
 int stop_at(card_record& card, std::size_t index, std::size_t written, int result)
 {
     for (; index < FIELD_COUNT; ++index, written = 0)
         clear_field(field_at(card, index), 0, written, FIELDS[index].width);
     return result;
+}
+
+// Reads a line straight into a field as wide as a line buffer.
+int read_wide(text_stream& stream, card_record& card, std::size_t index, std::size_t& length)
+{
+    char* field = field_at(card, index);
+    std::size_t written = 0;
+    const int result = read_line(stream, field, length, written);
+    if (result != READ_OK)
+        return stop_at(card, index, written, result);
+    clear_field(field, length, written, LINE_SIZE);
+    return READ_OK;
+}
+
+// Reads a line aside and keeps its first `width - 1` bytes in a narrower
+// field. The whole width is copied, so the copy has a fixed size; what it
+// brought after the kept bytes is cleared with the rest.
+template <std::size_t width>
+int read_narrow(text_stream& stream, card_record& card, std::size_t index, char* line)
+{
+    std::size_t length = 0;
+    const int result = read_line(stream, line, length);
+    if (result != READ_OK)
+        return stop_at(card, index, 0, result);
+    char* field = field_at(card, index);
+    std::memcpy(field, line, width);
+    clear_field(field, length < width - 1 ? length : width - 1, width, width);
+    return READ_OK;
 }
 
 }  // namespace
@@ -104,36 +132,30 @@ int read_card(text_stream& stream, card_record& card)
 {
     char line[LINE_SIZE];
     std::size_t length = 0;
-    std::size_t written = 0;
-    for (std::size_t index = 0; index < FIELD_COUNT; ++index) {
-        char* field = field_at(card, index);
-        const std::size_t width = FIELDS[index].width;
-        // A field as wide as a line buffer takes the line straight in; the
-        // narrower ones keep the start of a line read aside.
-        const bool direct = width == LINE_SIZE;
-        const int result = read_line(stream, direct ? field : line, length, written);
-        if (result != READ_OK)
-            return stop_at(card, index, direct ? written : 0, result);
-        if (!direct) {
-            if (length > width - 1)
-                length = width - 1;
-            std::memcpy(field, line, length);
-            written = length;
-        }
-        if (index >= FIRST_TEXT && index < AFTER_TEXT && length == 0) {
+    int result = read_wide(stream, card, 0, length);
+    if (result == READ_OK)
+        result = read_wide(stream, card, 1, length);
+    for (std::size_t slot = FIRST_TEXT; slot < AFTER_TEXT && result == READ_OK; ++slot) {
+        result = read_wide(stream, card, slot, length);
+        if (result == READ_OK && length == 0) {
             // The empty line that ends a short text block belongs to no
-            // field; the unused text slots are cleared and the next line is
-            // the after-text line. The slots in use come first, so the
-            // first slot that is empty already ends the clearing.
-            clear_field(field, 0, written, width);
-            for (std::size_t slot = index + 1; slot < AFTER_TEXT && *field_at(card, slot) != 0; ++slot)
+            // field; the next line is the after-text line. The slots in use
+            // come first, so the first one that is empty already ends the
+            // clearing of the unused ones.
+            while (++slot < AFTER_TEXT && *field_at(card, slot) != 0)
                 clear_field(field_at(card, slot), 0, 0, TEXT_SIZE);
-            index = AFTER_TEXT - 1;
-            continue;
+            break;
         }
-        clear_field(field, length, written, width);
     }
-    const int result = read_line(stream, line, length);
+    if (result == READ_OK)
+        result = read_wide(stream, card, AFTER_TEXT, length);
+    if (result == READ_OK)
+        result = read_narrow<ILLUSTRATOR_SIZE>(stream, card, AFTER_TEXT + 1, line);
+    if (result == READ_OK)
+        result = read_narrow<RARITY_SIZE>(stream, card, AFTER_TEXT + 2, line);
+    if (result != READ_OK)
+        return result;
+    result = read_line(stream, line, length);
     if (result != READ_OK)
         return result;
     return length == 2 && line[0] == '-' && line[1] == '-' ? READ_OK : READ_ERROR;
