@@ -87,6 +87,14 @@ struct line_bytes {
 // past `capacity`.
 line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std::size_t capacity);
 
+// The usual line of a card list, taken whole: when the buffer holds, within
+// its first `capacity` bytes, a run of bytes that are neither LF, CR, Ctrl-Z
+// nor zero, followed by LF or CR LF, the run is copied to `into`, the run and
+// its line end are taken, and the run's length is returned. Otherwise -1,
+// and nothing is taken. Either way up to `capacity` bytes of `into` may be
+// overwritten. What it takes is exactly what stream_read_line_bytes would.
+long stream_take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity);
+
 // The pager's answer from this stream: on a terminal the next byte is taken;
 // otherwise it is looked at and left in the stream, so the command loop's
 // next read still sees the whole line. Gives what stream_getc would.

@@ -50,22 +50,11 @@ char* field_at(card_record& card, std::size_t index)
 // `written`, and on from there up to the first zero byte, which is where the
 // old string ended. Every field is a whole number of 16-byte blocks, so the
 // blocks looked at never leave the field.
-void clear_field(char* field, std::size_t from, std::size_t written, std::size_t width)
+[[gnu::noinline]] void clear_blocks(char* field, std::size_t from, std::size_t written, std::size_t width)
 {
-    std::size_t dirty = written > from ? written : from;
+    const std::size_t dirty = written > from ? written : from;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    // The usual case: a line read straight into the field has left at most
-    // 65 bytes after its end, and the old string ended before 80 bytes on.
-    if (dirty <= from + 80 && from + 80 < width) {
-        auto* place = reinterpret_cast<__m128i*>(field + from);
-        for (int i = 0; i < 5; ++i)
-            _mm_storeu_si128(place + i, zero);
-        if (field[from + 80] == 0)
-            return;
-        // The old string goes on; all before it is clear now.
-        from = dirty = from + 80;
-    }
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (std::size_t at = from & ~std::size_t{15}; at < width; at += 16) {
         auto* place = reinterpret_cast<__m128i*>(field + at);
@@ -87,6 +76,25 @@ void clear_field(char* field, std::size_t from, std::size_t written, std::size_t
     for (; at < width && field[at] != 0; ++at)
         field[at] = 0;
 #endif
+}
+
+inline void clear_field(char* field, std::size_t from, std::size_t written, std::size_t width)
+{
+#if defined(__SSE2__)
+    // The usual case: a line read straight into the field has written at
+    // most 65 bytes from its end on, and the old string ended before 80.
+    if (written <= from + 80 && from + 80 < width) {
+        const __m128i zero = _mm_setzero_si128();
+        auto* place = reinterpret_cast<__m128i*>(field + from);
+        for (int i = 0; i < 5; ++i)
+            _mm_storeu_si128(place + i, zero);
+        if (field[from + 80] == 0)
+            return;
+        // The old string goes on; all before it is clear now.
+        from = written = from + 80;
+    }
+#endif
+    clear_blocks(field, from, written, width);
 }
 
 // The record keeps what was read before field `index`; that field and the
@@ -111,8 +119,8 @@ int read_wide(text_stream& stream, card_record& card, std::size_t index, std::si
 }
 
 // Reads a line aside and keeps its first `width - 1` bytes in a narrower
-// field. The whole width is copied, so the copy has a fixed size; what it
-// brought after the kept bytes is cleared with the rest.
+// field, the rest of which is cleared; the whole field is written, in a
+// fixed number of blocks.
 template <std::size_t width>
 int read_narrow(text_stream& stream, card_record& card, std::size_t index, char* line)
 {
@@ -121,8 +129,19 @@ int read_narrow(text_stream& stream, card_record& card, std::size_t index, char*
     if (result != READ_OK)
         return stop_at(card, index, 0, result);
     char* field = field_at(card, index);
-    std::memcpy(field, line, width);
-    clear_field(field, length < width - 1 ? length : width - 1, width, width);
+    const std::size_t keep = length < width - 1 ? length : width - 1;
+#if defined(__SSE2__)
+    const __m128i at_index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (std::size_t at = 0; at < width; at += 16) {
+        const std::size_t part = keep > at ? keep - at : 0;
+        const __m128i kept = _mm_cmplt_epi8(at_index, _mm_set1_epi8(static_cast<char>(part < 16 ? part : 16)));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + at), _mm_and_si128(bytes, kept));
+    }
+#else
+    std::memcpy(field, line, keep);
+    std::memset(field + keep, 0, width - keep);
+#endif
     return READ_OK;
 }
 

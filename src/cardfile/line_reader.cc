@@ -5,10 +5,13 @@
 
 namespace qfind {
 
-int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t& written)
+namespace {
+
+// read_line piece by piece, for all that the usual case leaves: comment
+// lines, long lines, the text rules, the end of the buffer or of the input.
+[[gnu::noinline]] int read_pieces(text_stream& stream, unsigned char* bytes, std::size_t& length,
+                                  std::size_t& written)
 {
-    auto* bytes = reinterpret_cast<unsigned char*>(line);
-    written = 0;
     for (;;) {
         // One piece: at most 255 bytes, up to and including an LF.
         const line_bytes piece = stream_read_line_bytes(stream, bytes, LINE_SIZE - 1);
@@ -28,12 +31,34 @@ int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t&
             bytes[--count] = 0;
         // A zero byte ends the line there; what follows it in the piece is dropped.
         if (piece.has_zero)
-            count = std::strlen(line);
+            count = std::strlen(reinterpret_cast<const char*>(bytes));
         if (bytes[0] != '#') {
             length = count;
             return READ_OK;
         }
     }
+}
+
+}  // namespace
+
+int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t& written)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(line);
+    // Most lines are whole in the stream's buffer with nothing in them that
+    // the text rules change: one copy, and the line is there. The copy may
+    // have written 64 bytes from the line's end on.
+    const long run = stream_take_plain_line(stream, bytes, LINE_SIZE - 1);
+    written = 0;
+    if (run >= 0) {
+        const auto count = static_cast<std::size_t>(run);
+        written = count + 64 < LINE_SIZE ? count + 64 : LINE_SIZE;
+        bytes[count] = 0;
+        if (bytes[0] != '#') {
+            length = count;
+            return READ_OK;
+        }
+    }
+    return read_pieces(stream, bytes, length, written);
 }
 
 int read_line(text_stream& stream, char* line, std::size_t& length)

@@ -149,6 +149,47 @@ const unsigned char* copy_to_special(const unsigned char* from, const unsigned c
     return to;
 }
 
+// As copy_to_special, but stops at any byte of 0x1A or below; only the line
+// end of a plain line needs no further look. Short lines, the most common
+// ones, are settled by the first block of 16 bytes.
+const unsigned char* copy_to_low(const unsigned char* from, const unsigned char* to, unsigned char* into)
+{
+#if defined(__SSE2__)
+    if (to - from >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into), block);
+        if (const unsigned low = low_bytes(block))
+            return from + __builtin_ctz(low);
+        from += 16;
+        into += 16;
+    }
+    while (to - from >= 64) {
+        const auto* in = reinterpret_cast<const __m128i*>(from);
+        auto* out = reinterpret_cast<__m128i*>(into);
+        const __m128i a = _mm_loadu_si128(in);
+        const __m128i b = _mm_loadu_si128(in + 1);
+        const __m128i c = _mm_loadu_si128(in + 2);
+        const __m128i d = _mm_loadu_si128(in + 3);
+        _mm_storeu_si128(out, a);
+        _mm_storeu_si128(out + 1, b);
+        _mm_storeu_si128(out + 2, c);
+        _mm_storeu_si128(out + 3, d);
+        const std::uint64_t low = low_bytes(a) | std::uint64_t{low_bytes(b)} << 16 |
+                                  std::uint64_t{low_bytes(c)} << 32 | std::uint64_t{low_bytes(d)} << 48;
+        if (low != 0)
+            return from + __builtin_ctzll(low);
+        from += 64;
+        into += 64;
+    }
+#endif
+    for (; from != to; ++from, ++into) {
+        if (*from <= CTRL_Z)
+            return from;
+        *into = *from;
+    }
+    return to;
+}
+
 }  // namespace
 
 bool stream_open(text_stream& stream, const char* name)
@@ -216,7 +257,11 @@ int stream_getc_slow(text_stream& stream)
     return c;
 }
 
-line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std::size_t capacity)
+namespace {
+
+// Everything stream_read_line_bytes does, one run of ordinary bytes or one
+// rare byte at a time.
+line_bytes read_line_bytes_slow(text_stream& stream, unsigned char* into, std::size_t capacity)
 {
     line_bytes got;
     while (got.stored < capacity) {
@@ -258,6 +303,26 @@ line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std:
             return got;
     }
     return got;
+}
+
+}  // namespace
+
+line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std::size_t capacity)
+{
+    return read_line_bytes_slow(stream, into, capacity);
+}
+
+long stream_take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity)
+{
+    if (static_cast<std::size_t>(stream.limit - stream.next) <= capacity)
+        return -1;
+    const unsigned char* stop = copy_to_low(stream.next, stream.next + capacity, into);
+    const auto run = static_cast<std::size_t>(stop - stream.next);
+    // The byte after a CR is in the buffer: the line ends before `limit`.
+    if (run == capacity || !(*stop == LF || (*stop == CR && stop[1] == LF)))
+        return -1;
+    stream.next = *stop == LF ? stop + 1 : stop + 2;
+    return static_cast<long>(run);
 }
 
 int stream_answer(text_stream& stream)
