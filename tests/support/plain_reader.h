@@ -112,8 +112,8 @@ inline int plain_read_card(plain_source& source, card_record& card)
     return line == "--" ? READ_OK : READ_ERROR;
 }
 
-// One random line without its line end: 0 to 600 bytes (around the 255-byte
-// piece size too), with CR, Ctrl-Z and zero bytes now and then, Shift-JIS
+// One random line without its line end: 0 to 600 bytes (just around the
+// 255-byte piece size too), with CR, Ctrl-Z and zero bytes now and then, Shift-JIS
 // and ASCII capitals, or one of a few lines that mean something to a reader.
 inline std::string random_line(std::mt19937& random)
 {
@@ -121,8 +121,13 @@ inline std::string random_line(std::mt19937& random)
     const unsigned kind = random() % 20;
     if (kind < 6)
         return common[random() % 8];
+    if (kind < 8) {
+        // Plain lines just around one and two pieces.
+        static const std::size_t edges[] = {253, 254, 255, 256, 509, 510, 511};
+        return std::string(edges[random() % 7], static_cast<char>('a' + random() % 26));
+    }
     std::size_t length = random() % 80;
-    if (kind < 9)
+    if (kind < 11)
         length = 250 + random() % 351;
     std::string out;
     for (std::size_t j = 0; j < length; ++j) {
