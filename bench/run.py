@@ -10,7 +10,7 @@ machine may be shared and noisy.
 
     python3 bench/run.py [--runs N] [--quick]
 
-grep runs with LC_ALL=C: it then compares bytes, as qfind does.
+Everything runs with LC_ALL=C, so that grep compares bytes, as qfind does.
 """
 
 import argparse
@@ -35,6 +35,10 @@ LISTS = {
     "all": ("256M", 1, 2),
     "small": ("1M", 50, 3),
 }
+
+# Every timed command runs in the C locale: grep then compares bytes, as
+# qfind does, and qfind looks at no locale at all.
+C_LOCALE = dict(os.environ, LC_ALL="C")
 
 # The label before each card's name in qfind's output: カード名：
 NAME_LABEL = "カード名：".encode("cp932")
@@ -107,7 +111,7 @@ def hyperfine(where, commands, runs, warmup, output="pipe"):
     export = os.path.join(OUT, "hyperfine.json")
     cmd = ["hyperfine", "-N", "-i", "--style", "basic", "--warmup", str(warmup), "--runs", str(runs),
            "--output", output, "--export-json", export] + [c for _, c in commands]
-    run(cmd, cwd=where, stdout=subprocess.DEVNULL)
+    run(cmd, cwd=where, stdout=subprocess.DEVNULL, env=C_LOCALE)
     with open(export) as f:
         results = json.load(f)["results"]
     return {label: r["median"] for (label, _), r in zip(commands, results)}
@@ -117,7 +121,7 @@ def peak_rss(where, argv, runs):
     """Median peak resident set, in KiB, over `runs` runs."""
     samples = []
     for _ in range(runs):
-        r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=where,
+        r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=where, env=C_LOCALE,
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         samples.append(int(r.stderr.strip().splitlines()[-1]))
     return statistics.median(samples)
@@ -143,7 +147,7 @@ def main():
     big, every, small = (os.path.join(DATA, n) for n in ("big", "all", "small"))
     absent = info["big"]["absent"]
     marker = info["big"]["marker"].lower()
-    grep = ["env", "LC_ALL=C", "grep"]
+    grep = ["grep"]
     rows = []  # (case, command, median, reference label, ratio)
 
     def add(case, medians, ref):
@@ -188,8 +192,7 @@ def main():
     rss = {}
     for name, where in (("1 MB", small), ("256 MB", big)):
         rss[("qfind", name)] = peak_rss(where, [QFIND, "C", "P", absent], rss_runs)
-        rss[("grep", name)] = peak_rss(where, ["env", "LC_ALL=C", "grep", "-c", "-i", "-F", absent, "corp.txt"],
-                                       rss_runs)
+        rss[("grep", name)] = peak_rss(where, ["grep", "-c", "-i", "-F", absent, "corp.txt"], rss_runs)
 
     cpu = platform.processor() or platform.machine()
     try:

@@ -6,7 +6,7 @@
 // line reader.
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
 #include <emmintrin.h>
 #endif
 
@@ -53,7 +53,7 @@ char* field_at(card_record& card, std::size_t index)
 [[gnu::noinline]] void clear_blocks(char* field, std::size_t from, std::size_t written, std::size_t width)
 {
     const std::size_t dirty = written > from ? written : from;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
     const __m128i zero = _mm_setzero_si128();
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (std::size_t at = from & ~std::size_t{15}; at < width; at += 16) {
@@ -80,7 +80,7 @@ char* field_at(card_record& card, std::size_t index)
 
 inline void clear_field(char* field, std::size_t from, std::size_t written, std::size_t width)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
     // The usual case: a line read straight into the field has written at
     // most 65 bytes from its end on, and the old string ended before 80.
     if (written <= from + 80 && from + 80 < width) {
@@ -130,7 +130,7 @@ int read_narrow(text_stream& stream, card_record& card, std::size_t index, char*
         return stop_at(card, index, 0, result);
     char* field = field_at(card, index);
     const std::size_t keep = length < width - 1 ? length : width - 1;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
     const __m128i at_index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (std::size_t at = 0; at < width; at += 16) {
         const std::size_t part = keep > at ? keep - at : 0;

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
 #include <emmintrin.h>
 #endif
 
@@ -88,7 +88,7 @@ bool is_special(unsigned char c)
     return c == LF || c == CR || c == CTRL_Z || c == 0;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
 // One bit for each byte of `block` that is 0x1A or below: all four bytes
 // that matter are, and text holds few others.
 inline unsigned low_bytes(__m128i block)
@@ -105,7 +105,7 @@ inline unsigned low_bytes(__m128i block)
 // than `to - from` bytes from `into`.
 const unsigned char* copy_to_special(const unsigned char* from, const unsigned char* to, unsigned char* into)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
     // Most lines of a card list are shorter than 64 bytes, so a whole line
     // usually takes one pass of this loop and one hard-to-predict branch.
     while (to - from >= 64) {
@@ -154,7 +154,7 @@ const unsigned char* copy_to_special(const unsigned char* from, const unsigned c
 // ones, are settled by the first block of 16 bytes.
 const unsigned char* copy_to_low(const unsigned char* from, const unsigned char* to, unsigned char* into)
 {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
     if (to - from >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(into), block);
