@@ -60,4 +60,16 @@ int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t&
 // earlier call left in it: only the bytes that call wrote are cleared.
 int read_card(text_stream& stream, card_record& card);
 
+// read_card in two steps, so that a search can look at the name before the
+// rest of the record is stored: read_card_name reads the name line into
+// `card` (READ_OK, or what read_card would give with only that line read),
+// then read_card_rest reads the rest of the record into `card`, giving what
+// read_card would have. skip_card_rest instead reads and checks the rest
+// without storing it, with the same result and leaving the stream where
+// read_card_rest would; `card` then holds the name and the other fields of
+// an earlier record, each still a string followed by zeros.
+int read_card_name(text_stream& stream, card_record& card);
+int read_card_rest(text_stream& stream, card_record& card);
+int skip_card_rest(text_stream& stream);
+
 }  // namespace qfind

@@ -147,13 +147,17 @@ int read_narrow(text_stream& stream, card_record& card, std::size_t index, char*
 
 }  // namespace
 
-int read_card(text_stream& stream, card_record& card)
+int read_card_name(text_stream& stream, card_record& card)
+{
+    std::size_t length = 0;
+    return read_wide(stream, card, 0, length);
+}
+
+int read_card_rest(text_stream& stream, card_record& card)
 {
     char line[LINE_SIZE];
     std::size_t length = 0;
-    int result = read_wide(stream, card, 0, length);
-    if (result == READ_OK)
-        result = read_wide(stream, card, 1, length);
+    int result = read_wide(stream, card, 1, length);
     for (std::size_t slot = FIRST_TEXT; slot < AFTER_TEXT && result == READ_OK; ++slot) {
         result = read_wide(stream, card, slot, length);
         if (result == READ_OK && length == 0) {
@@ -178,6 +182,34 @@ int read_card(text_stream& stream, card_record& card)
     if (result != READ_OK)
         return result;
     return length == 2 && line[0] == '-' && line[1] == '-' ? READ_OK : READ_ERROR;
+}
+
+int skip_card_rest(text_stream& stream)
+{
+    // The same lines as read_card_rest reads, with the same tests on them:
+    // type, text block, after-text, illustrator, rarity, separator.
+    char line[LINE_SIZE];
+    std::size_t length = 0;
+    int result = read_line(stream, line, length);
+    for (std::size_t slot = FIRST_TEXT; slot < AFTER_TEXT && result == READ_OK; ++slot) {
+        result = read_line(stream, line, length);
+        if (result == READ_OK && length == 0)
+            break;
+    }
+    for (int field = 0; field < 3 && result == READ_OK; ++field)
+        result = read_line(stream, line, length);
+    if (result != READ_OK)
+        return result;
+    result = read_line(stream, line, length);
+    if (result != READ_OK)
+        return result;
+    return length == 2 && line[0] == '-' && line[1] == '-' ? READ_OK : READ_ERROR;
+}
+
+int read_card(text_stream& stream, card_record& card)
+{
+    const int result = read_card_name(stream, card);
+    return result == READ_OK ? read_card_rest(stream, card) : result;
 }
 
 }  // namespace qfind

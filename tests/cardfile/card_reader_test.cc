@@ -220,7 +220,8 @@ TEST(read_card, read_failure_inside_a_record)
 
 // One record is read over what the last one left, and only the bytes that
 // call wrote are cleared; the plain reader clears the whole record first.
-// Over many records of every length the two must hold the same bytes.
+// Over many records of every length the two must hold the same bytes, also
+// after records whose rest was skipped.
 TEST(read_card, matches_a_plain_reader_on_random_records)
 {
     std::mt19937 random(20261223);
@@ -236,9 +237,20 @@ TEST(read_card, matches_a_plain_reader_on_random_records)
         for (int call = 0; ends < 2 && call < 100; ++call) {
             SCOPED_TRACE("round " + std::to_string(round) + " call " + std::to_string(call));
             const int want_result = test_support::plain_read_card(plain, want);
-            ASSERT_EQ(want_result, r.next());
-            ASSERT_EQ(0, std::memcmp(&want, &r.record, sizeof want))
-                << "want " << describe(want) << "\n got " << describe(r.record);
+            // As the search reads: now and then the rest of a record is
+            // only skipped, and the next record is read over what that left.
+            if (random() % 3 == 0) {
+                int result = read_card_name(r.stream, r.record);
+                if (result == READ_OK) {
+                    ASSERT_STREQ(want.name, r.record.name);
+                    result = skip_card_rest(r.stream);
+                }
+                ASSERT_EQ(want_result, result);
+            } else {
+                ASSERT_EQ(want_result, r.next());
+                ASSERT_EQ(0, std::memcmp(&want, &r.record, sizeof want))
+                    << "want " << describe(want) << "\n got " << describe(r.record);
+            }
             ASSERT_EQ(plain.end_of_file, r.stream.end_of_file);
             ends = want_result == READ_END ? ends + 1 : 0;
             if (want_result == READ_ERROR && plain.error)
