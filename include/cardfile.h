@@ -52,6 +52,10 @@ int read_line(text_stream& stream, char* line, std::size_t& length);
 // were. Bytes after the zero that ends the line may hold anything.
 int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t& written);
 
+// Reads a line as read_line does and gives the same result and length, but
+// stores it nowhere.
+int skip_line(text_stream& stream, std::size_t& length);
+
 // Reads the next card of a card list into `card`. READ_OK: a whole record up
 // to its separator line "--" was read. READ_END: the file ended before the
 // record was complete. READ_ERROR: a read failed, or the line in the

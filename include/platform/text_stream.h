@@ -95,6 +95,9 @@ line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std:
 // overwritten. What it takes is exactly what stream_read_line_bytes would.
 long stream_take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity);
 
+// The same without the copy.
+long stream_skip_plain_line(text_stream& stream, std::size_t capacity);
+
 // The pager's answer from this stream: on a terminal the next byte is taken;
 // otherwise it is looked at and left in the stream, so the command loop's
 // next read still sees the whole line. Gives what stream_getc would.

@@ -190,14 +190,14 @@ int skip_card_rest(text_stream& stream)
     // type, text block, after-text, illustrator, rarity, separator.
     char line[LINE_SIZE];
     std::size_t length = 0;
-    int result = read_line(stream, line, length);
+    int result = skip_line(stream, length);
     for (std::size_t slot = FIRST_TEXT; slot < AFTER_TEXT && result == READ_OK; ++slot) {
-        result = read_line(stream, line, length);
+        result = skip_line(stream, length);
         if (result == READ_OK && length == 0)
             break;
     }
     for (int field = 0; field < 3 && result == READ_OK; ++field)
-        result = read_line(stream, line, length);
+        result = skip_line(stream, length);
     if (result != READ_OK)
         return result;
     result = read_line(stream, line, length);

@@ -61,6 +61,22 @@ int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t&
     return read_pieces(stream, bytes, length, written);
 }
 
+int skip_line(text_stream& stream, std::size_t& length)
+{
+    for (;;) {
+        const unsigned char* start = stream.next;
+        const long run = stream_skip_plain_line(stream, LINE_SIZE - 1);
+        if (run < 0)
+            break;
+        if (run == 0 || *start != '#') {
+            length = static_cast<std::size_t>(run);
+            return READ_OK;
+        }
+    }
+    char line[LINE_SIZE];
+    return read_line(stream, line, length);
+}
+
 int read_line(text_stream& stream, char* line, std::size_t& length)
 {
     std::size_t written = 0;

@@ -151,13 +151,16 @@ const unsigned char* copy_to_special(const unsigned char* from, const unsigned c
 
 // As copy_to_special, but stops at any byte of 0x1A or below; only the line
 // end of a plain line needs no further look. Short lines, the most common
-// ones, are settled by the first block of 16 bytes.
+// ones, are settled by the first block of 16 bytes. Without `store` it only
+// looks, and `into` is not used.
+template <bool store>
 const unsigned char* copy_to_low(const unsigned char* from, const unsigned char* to, unsigned char* into)
 {
 #if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
     if (to - from >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(into), block);
+        if constexpr (store)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(into), block);
         if (const unsigned low = low_bytes(block))
             return from + __builtin_ctz(low);
         from += 16;
@@ -170,10 +173,12 @@ const unsigned char* copy_to_low(const unsigned char* from, const unsigned char*
         const __m128i b = _mm_loadu_si128(in + 1);
         const __m128i c = _mm_loadu_si128(in + 2);
         const __m128i d = _mm_loadu_si128(in + 3);
-        _mm_storeu_si128(out, a);
-        _mm_storeu_si128(out + 1, b);
-        _mm_storeu_si128(out + 2, c);
-        _mm_storeu_si128(out + 3, d);
+        if constexpr (store) {
+            _mm_storeu_si128(out, a);
+            _mm_storeu_si128(out + 1, b);
+            _mm_storeu_si128(out + 2, c);
+            _mm_storeu_si128(out + 3, d);
+        }
         const std::uint64_t low = low_bytes(a) | std::uint64_t{low_bytes(b)} << 16 |
                                   std::uint64_t{low_bytes(c)} << 32 | std::uint64_t{low_bytes(d)} << 48;
         if (low != 0)
@@ -185,7 +190,8 @@ const unsigned char* copy_to_low(const unsigned char* from, const unsigned char*
     for (; from != to; ++from, ++into) {
         if (*from <= CTRL_Z)
             return from;
-        *into = *from;
+        if constexpr (store)
+            *into = *from;
     }
     return to;
 }
@@ -312,17 +318,32 @@ line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std:
     return read_line_bytes_slow(stream, into, capacity);
 }
 
-long stream_take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity)
+namespace {
+
+template <bool store>
+long take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity)
 {
     if (static_cast<std::size_t>(stream.limit - stream.next) <= capacity)
         return -1;
-    const unsigned char* stop = copy_to_low(stream.next, stream.next + capacity, into);
+    const unsigned char* stop = copy_to_low<store>(stream.next, stream.next + capacity, into);
     const auto run = static_cast<std::size_t>(stop - stream.next);
     // The byte after a CR is in the buffer: the line ends before `limit`.
     if (run == capacity || !(*stop == LF || (*stop == CR && stop[1] == LF)))
         return -1;
     stream.next = *stop == LF ? stop + 1 : stop + 2;
     return static_cast<long>(run);
+}
+
+}  // namespace
+
+long stream_take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity)
+{
+    return take_plain_line<true>(stream, into, capacity);
+}
+
+long stream_skip_plain_line(text_stream& stream, std::size_t capacity)
+{
+    return take_plain_line<false>(stream, nullptr, capacity);
 }
 
 int stream_answer(text_stream& stream)

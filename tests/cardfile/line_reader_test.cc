@@ -137,9 +137,10 @@ TEST(read_line, read_failures)
     EXPECT_STREQ("ab", line);
 }
 
-// Runs read_line and the plain reader side by side over `input` until both
-// have ended: results, lines, lengths and indicators must agree after every
-// call, and read_line must leave alone the bytes it says it did not write.
+// Runs read_line (every third call skip_line) and the plain reader side by
+// side over `input` until both have ended: results, lines, lengths and
+// indicators must agree after every call, and read_line must leave alone the
+// bytes it says it did not write.
 void expect_same_lines(const std::string& input, std::size_t chunk, std::size_t fail_after)
 {
     byte_feed feed{input};
@@ -158,6 +159,20 @@ void expect_same_lines(const std::string& input, std::size_t chunk, std::size_t 
         std::memset(line, 0x55, sizeof line);
         std::size_t length = 999;
         std::size_t written = 999;
+        if (call % 3 == 2) {
+            // skip_line reads the same line and stores nothing.
+            const int result = skip_line(stream, length);
+            ASSERT_EQ(want_result, result);
+            ASSERT_EQ(plain.end_of_file, stream.end_of_file);
+            ASSERT_EQ(plain.error, stream.error);
+            if (result == READ_OK) {
+                ASSERT_EQ(want.size(), length);
+            }
+            ends = result == READ_OK ? 0 : ends + 1;
+            if (result == READ_ERROR)
+                break;
+            continue;
+        }
         const int result = read_line(stream, line, length, written);
         ASSERT_EQ(want_result, result);
         ASSERT_EQ(plain.end_of_file, stream.end_of_file);
