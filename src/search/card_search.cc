@@ -1,7 +1,7 @@
 // One search over one card list.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "search.h"
 
@@ -28,7 +28,8 @@ int search_cards(text_stream& file, const char* key, int method)
 {
     const std::size_t key_length = std::strlen(key);
     // One zeroed record for the whole search, released on every way out.
-    std::unique_ptr<card_record> card(new (std::nothrow) card_record{});
+    const std::unique_ptr<card_record, decltype(&std::free)> card(
+        static_cast<card_record*>(std::calloc(1, sizeof(card_record))), &std::free);
     if (!card)
         return -1;
     // The end-of-file test comes before each read: a last line without a
