@@ -87,12 +87,14 @@ struct line_bytes {
 // past `capacity`.
 line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std::size_t capacity);
 
-// The usual line of a card list, taken whole: when the buffer holds, within
-// its first `capacity` bytes, a run of bytes that are neither LF, CR, Ctrl-Z
-// nor zero, followed by LF or CR LF, the run is copied to `into`, the run and
-// its line end are taken, and the run's length is returned. Otherwise -1,
-// and nothing is taken. Either way up to `capacity` bytes of `into` may be
-// overwritten. What it takes is exactly what stream_read_line_bytes would.
+// The usual line of a card list, taken whole: when the buffer holds more than
+// `capacity` bytes and they begin with a run of fewer than `capacity` bytes
+// above 0x1A (so no LF, CR, Ctrl-Z or zero among them) followed by LF or
+// CR LF, the run is copied to `into`, the run and its line end are taken, and
+// the run's length is returned. Otherwise -1, and nothing is taken. Either
+// way up to 64 bytes of `into` from the run's end on may be overwritten,
+// never past `capacity`. The line is the one stream_read_line_bytes would
+// give, without its LF.
 long stream_take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity);
 
 // The same without the copy.

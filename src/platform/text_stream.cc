@@ -107,7 +107,7 @@ const unsigned char* copy_to_special(const unsigned char* from, const unsigned c
 {
 #if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
     // Most lines of a card list are shorter than 64 bytes, so a whole line
-    // usually takes one pass of this loop and one hard-to-predict branch.
+    // usually takes one pass of this loop.
     while (to - from >= 64) {
         const auto* in = reinterpret_cast<const __m128i*>(from);
         auto* out = reinterpret_cast<__m128i*>(into);
@@ -263,11 +263,7 @@ int stream_getc_slow(text_stream& stream)
     return c;
 }
 
-namespace {
-
-// Everything stream_read_line_bytes does, one run of ordinary bytes or one
-// rare byte at a time.
-line_bytes read_line_bytes_slow(text_stream& stream, unsigned char* into, std::size_t capacity)
+line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std::size_t capacity)
 {
     line_bytes got;
     while (got.stored < capacity) {
@@ -311,13 +307,6 @@ line_bytes read_line_bytes_slow(text_stream& stream, unsigned char* into, std::s
     return got;
 }
 
-}  // namespace
-
-line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std::size_t capacity)
-{
-    return read_line_bytes_slow(stream, into, capacity);
-}
-
 namespace {
 
 template <bool store>
@@ -327,7 +316,8 @@ long take_plain_line(text_stream& stream, unsigned char* into, std::size_t capac
         return -1;
     const unsigned char* stop = copy_to_low<store>(stream.next, stream.next + capacity, into);
     const auto run = static_cast<std::size_t>(stop - stream.next);
-    // The byte after a CR is in the buffer: the line ends before `limit`.
+    // More than `capacity` bytes are buffered, so the byte after a CR found
+    // within them is buffered too.
     if (run == capacity || !(*stop == LF || (*stop == CR && stop[1] == LF)))
         return -1;
     stream.next = *stop == LF ? stop + 1 : stop + 2;
