@@ -52,7 +52,10 @@ def ensure_hyperfine():
     if shutil.which("hyperfine"):
         return
     print("bench: installing hyperfine", flush=True)
-    run(["apt-get", "install", "-y", "--no-install-recommends", "hyperfine"])
+    install = ["apt-get", "install", "-y", "--no-install-recommends", "hyperfine"]
+    if subprocess.run(install).returncode != 0:
+        run(["apt-get", "update"])
+        run(install)
 
 
 def build():
@@ -200,7 +203,8 @@ def main():
             cpu = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
     except (OSError, StopIteration):
         pass
-    print()
+    out = []
+    print = out.append  # the table goes to the screen and to build-bench/latest.md
     print(f"Machine: {cpu}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}")
     print(f"Date: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
     print(f"Lists: 256 MB {info['big']['records']} records ({info['big']['hits'][info['big']['marker']]} hits), "
@@ -219,6 +223,10 @@ def main():
         print(f"| {who} | {a:.0f} KiB | {b:.0f} KiB | {b / a:.3f} |")
     print(f"| qfind / grep | {rss[('qfind', '1 MB')] / rss[('grep', '1 MB')]:.2f} | "
           f"{rss[('qfind', '256 MB')] / rss[('grep', '256 MB')]:.2f} | |")
+    text = "\n".join(out) + "\n"
+    with open(os.path.join(OUT, "latest.md"), "w") as f:
+        f.write(text)
+    sys.stdout.write("\n" + text)
 
 
 def hyperfine_version():
