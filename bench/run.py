@@ -14,6 +14,7 @@ Everything runs with LC_ALL=C, so that grep compares bytes, as qfind does.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import platform
@@ -67,7 +68,7 @@ def build():
 
 def generator_stamp():
     with open(GEN, "rb") as f:
-        return str(hash(f.read()))
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 def make_lists():
@@ -204,25 +205,25 @@ def main():
     except (OSError, StopIteration):
         pass
     out = []
-    print = out.append  # the table goes to the screen and to build-bench/latest.md
-    print(f"Machine: {cpu}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}")
-    print(f"Date: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
-    print(f"Lists: 256 MB {info['big']['records']} records ({info['big']['hits'][info['big']['marker']]} hits), "
-          f"all-hit 256 MB {info['all']['records']} records, 1 MB {info['small']['records']} records")
-    print(f"Medians of {runs} runs (1 MB list: {small_runs}), hyperfine {hyperfine_version()}")
-    print()
-    print("| case | command | median | ratio to | ratio |")
-    print("|---|---|---|---|---|")
+    emit = out.append  # the table goes to the screen and to build-bench/latest.md
+    emit(f"Machine: {cpu}, {os.cpu_count()} CPUs, {platform.system()} {platform.release()}")
+    emit(f"Date: {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}")
+    emit(f"Lists: 256 MB {info['big']['records']} records ({info['big']['hits'][info['big']['marker']]} hits), "
+         f"all-hit 256 MB {info['all']['records']} records, 1 MB {info['small']['records']} records")
+    emit(f"Medians of {runs} runs (1 MB list: {small_runs}), hyperfine {hyperfine_version()}")
+    emit("")
+    emit("| case | command | median | ratio to | ratio |")
+    emit("|---|---|---|---|---|")
     for case, label, t, ref, ratio in rows:
-        print(f"| {case} | {label} | {t} | {ref} | {ratio} |")
-    print()
-    print("| peak RSS (median) | 1 MB list | 256 MB list | 256 MB / 1 MB |")
-    print("|---|---|---|---|")
+        emit(f"| {case} | {label} | {t} | {ref} | {ratio} |")
+    emit("")
+    emit("| peak RSS (median) | 1 MB list | 256 MB list | 256 MB / 1 MB |")
+    emit("|---|---|---|---|")
     for who in ("qfind", "grep"):
         a, b = rss[(who, "1 MB")], rss[(who, "256 MB")]
-        print(f"| {who} | {a:.0f} KiB | {b:.0f} KiB | {b / a:.3f} |")
-    print(f"| qfind / grep | {rss[('qfind', '1 MB')] / rss[('grep', '1 MB')]:.2f} | "
-          f"{rss[('qfind', '256 MB')] / rss[('grep', '256 MB')]:.2f} | |")
+        emit(f"| {who} | {a:.0f} KiB | {b:.0f} KiB | {b / a:.3f} |")
+    emit(f"| qfind / grep | {rss[('qfind', '1 MB')] / rss[('grep', '1 MB')]:.2f} | "
+         f"{rss[('qfind', '256 MB')] / rss[('grep', '256 MB')]:.2f} | |")
     text = "\n".join(out) + "\n"
     with open(os.path.join(OUT, "latest.md"), "w") as f:
         f.write(text)
