@@ -122,10 +122,14 @@ def hyperfine(where, commands, runs, warmup, output="pipe"):
 
 
 def peak_rss(where, argv, runs):
-    """Median peak resident set, in KiB, over `runs` runs."""
+    """Median peak resident set, in KiB, over `runs` runs. Address space
+    layout randomisation moves a process's peak by some 150 KiB from one
+    run to the next, whatever it reads, so it is turned off for these runs
+    where setarch can do that."""
+    fixed = ["setarch", "-R"] if shutil.which("setarch") else []
     samples = []
     for _ in range(runs):
-        r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, cwd=where, env=C_LOCALE,
+        r = subprocess.run(fixed + ["/usr/bin/time", "-f", "%M"] + argv, cwd=where, env=C_LOCALE,
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         samples.append(int(r.stderr.strip().splitlines()[-1]))
     return statistics.median(samples)
