@@ -3,15 +3,24 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all test demo install clean
+.PHONY: all test demo install clean bench
 
 all:
 	cmake -S . -B $(BUILD) -G Ninja -DQFIND_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
 
-# Configures, builds and runs every test.
+# Configures, builds and runs every test, also on a build without the
+# vector code.
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300
+	cmake -S . -B $(BUILD)-portable -G Ninja -DQFIND_WERROR=ON -DQFIND_NO_VECTOR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-portable
+	ctest --test-dir $(BUILD)-portable --output-on-failure --timeout 300
+
+# Times a Release build against wc, grep and cat on generated card lists
+# (written once into build-bench/); see bench/README.md.
+bench:
+	python3 bench/run.py $(BENCH_FLAGS)
 
 # Runs qfind on the sample card lists, readable on a UTF-8 terminal.
 demo: all
@@ -22,4 +31,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-portable

@@ -47,6 +47,15 @@ int read_line(text_stream& stream, char* line);
 // The same, and on READ_OK also the length of the delivered line.
 int read_line(text_stream& stream, char* line, std::size_t& length);
 
+// The same, and also how far into `line` the call may have written, whatever
+// its result: the bytes from `written` on (written <= LINE_SIZE) are as they
+// were. Bytes after the zero that ends the line may hold anything.
+int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t& written);
+
+// Reads a line as read_line does and gives the same result and length, but
+// stores it nowhere.
+int skip_line(text_stream& stream, std::size_t& length);
+
 // Reads the next card of a card list into `card`. READ_OK: a whole record up
 // to its separator line "--" was read. READ_END: the file ended before the
 // record was complete. READ_ERROR: a read failed, or the line in the
@@ -54,5 +63,17 @@ int read_line(text_stream& stream, char* line, std::size_t& length);
 // fields read so far and zeros elsewhere. `card` must hold zeros or what an
 // earlier call left in it: only the bytes that call wrote are cleared.
 int read_card(text_stream& stream, card_record& card);
+
+// read_card in two steps, so that a search can look at the name before the
+// rest of the record is stored: read_card_name reads the name line into
+// `card` (READ_OK, or what read_card would give with only that line read),
+// then read_card_rest reads the rest of the record into `card`, giving what
+// read_card would have. skip_card_rest instead reads and checks the rest
+// without storing it, with the same result and leaving the stream where
+// read_card_rest would; `card` then holds the name and the other fields of
+// an earlier record, each still a string followed by zeros.
+int read_card_name(text_stream& stream, card_record& card);
+int read_card_rest(text_stream& stream, card_record& card);
+int skip_card_rest(text_stream& stream);
 
 }  // namespace qfind

@@ -83,7 +83,22 @@ struct line_bytes {
 // stored or an LF has been stored (the LF too). The result is 0 when it
 // stopped at the capacity or after an LF, and STREAM_END or STREAM_ERROR when
 // the source reported that first; the bytes stored before it are counted.
+// Up to 64 bytes of `into` past those stored may be overwritten, never
+// past `capacity`.
 line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std::size_t capacity);
+
+// The usual line of a card list, taken whole: when the buffer holds more than
+// `capacity` bytes and they begin with a run of fewer than `capacity` bytes
+// above 0x1A (so no LF, CR, Ctrl-Z or zero among them) followed by LF or
+// CR LF, the run is copied to `into`, the run and its line end are taken, and
+// the run's length is returned. Otherwise -1, and nothing is taken. Either
+// way up to 64 bytes of `into` from the run's end on may be overwritten,
+// never past `capacity`. The line is the one stream_read_line_bytes would
+// give, without its LF.
+long stream_take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity);
+
+// The same without the copy.
+long stream_skip_plain_line(text_stream& stream, std::size_t capacity);
 
 // The pager's answer from this stream: on a terminal the next byte is taken;
 // otherwise it is looked at and left in the stream, so the command loop's

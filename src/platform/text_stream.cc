@@ -4,12 +4,13 @@
 #include "platform/text_stream.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
 #include <emmintrin.h>
 #endif
 
@@ -82,30 +83,115 @@ int raw_getc(text_stream& stream)
     return *stream.next++;
 }
 
-// The first byte in [from, to) that the text rules or the line reader must
-// look at: LF, CR, Ctrl-Z or zero; `to` when there is none.
-const unsigned char* find_special(const unsigned char* from, const unsigned char* to)
+bool is_special(unsigned char c)
 {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8(static_cast<char>(LF));
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(CR));
+    return c == LF || c == CR || c == CTRL_Z || c == 0;
+}
+
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+// One bit for each byte of `block` that is 0x1A or below: all four bytes
+// that matter are, and text holds few others.
+inline unsigned low_bytes(__m128i block)
+{
     const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
-    const __m128i zero = _mm_setzero_si128();
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, ctrl_z), block)));
+}
+#endif
+
+// Copies the bytes of [from, to) to `into` up to the first byte that the text
+// rules or the line reader must look at (LF, CR, Ctrl-Z or zero) and returns
+// where that byte is, or `to` when there is none. The copy goes in blocks, so
+// up to 64 bytes from the returned point on may be written too, never further
+// than `to - from` bytes from `into`.
+const unsigned char* copy_to_special(const unsigned char* from, const unsigned char* to, unsigned char* into)
+{
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+    // Most lines of a card list are shorter than 64 bytes, so a whole line
+    // usually takes one pass of this loop.
+    while (to - from >= 64) {
+        const auto* in = reinterpret_cast<const __m128i*>(from);
+        auto* out = reinterpret_cast<__m128i*>(into);
+        const __m128i a = _mm_loadu_si128(in);
+        const __m128i b = _mm_loadu_si128(in + 1);
+        const __m128i c = _mm_loadu_si128(in + 2);
+        const __m128i d = _mm_loadu_si128(in + 3);
+        _mm_storeu_si128(out, a);
+        _mm_storeu_si128(out + 1, b);
+        _mm_storeu_si128(out + 2, c);
+        _mm_storeu_si128(out + 3, d);
+        std::uint64_t low = low_bytes(a) | std::uint64_t{low_bytes(b)} << 16 |
+                            std::uint64_t{low_bytes(c)} << 32 | std::uint64_t{low_bytes(d)} << 48;
+        for (; low != 0; low &= low - 1) {
+            const unsigned char* at = from + __builtin_ctzll(low);
+            if (is_special(*at))
+                return at;
+        }
+        from += 64;
+        into += 64;
+    }
     while (to - from >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr)),
-            _mm_or_si128(_mm_cmpeq_epi8(block, ctrl_z), _mm_cmpeq_epi8(block, zero)));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return from + __builtin_ctz(static_cast<unsigned>(mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into), block);
+        for (unsigned low = low_bytes(block); low != 0; low &= low - 1) {
+            const unsigned char* at = from + __builtin_ctz(low);
+            if (is_special(*at))
+                return at;
+        }
         from += 16;
+        into += 16;
     }
 #endif
-    for (; from != to; ++from) {
-        const unsigned char c = *from;
-        if (c == LF || c == CR || c == CTRL_Z || c == 0)
+    for (; from != to; ++from, ++into) {
+        if (is_special(*from))
             return from;
+        *into = *from;
+    }
+    return to;
+}
+
+// As copy_to_special, but stops at any byte of 0x1A or below; only the line
+// end of a plain line needs no further look. Short lines, the most common
+// ones, are settled by the first block of 16 bytes. Without `store` it only
+// looks, and `into` is not used.
+template <bool store>
+const unsigned char* copy_to_low(const unsigned char* from, const unsigned char* to, unsigned char* into)
+{
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+    if (to - from >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        if constexpr (store)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(into), block);
+        if (const unsigned low = low_bytes(block))
+            return from + __builtin_ctz(low);
+        from += 16;
+        into += 16;
+    }
+    while (to - from >= 64) {
+        const auto* in = reinterpret_cast<const __m128i*>(from);
+        auto* out = reinterpret_cast<__m128i*>(into);
+        const __m128i a = _mm_loadu_si128(in);
+        const __m128i b = _mm_loadu_si128(in + 1);
+        const __m128i c = _mm_loadu_si128(in + 2);
+        const __m128i d = _mm_loadu_si128(in + 3);
+        if constexpr (store) {
+            _mm_storeu_si128(out, a);
+            _mm_storeu_si128(out + 1, b);
+            _mm_storeu_si128(out + 2, c);
+            _mm_storeu_si128(out + 3, d);
+        }
+        const std::uint64_t low = low_bytes(a) | std::uint64_t{low_bytes(b)} << 16 |
+                                  std::uint64_t{low_bytes(c)} << 32 | std::uint64_t{low_bytes(d)} << 48;
+        if (low != 0)
+            return from + __builtin_ctzll(low);
+        from += 64;
+        into += 64;
+    }
+#endif
+    for (; from != to; ++from, ++into) {
+        if (*from <= CTRL_Z)
+            return from;
+        if constexpr (store)
+            *into = *from;
     }
     return to;
 }
@@ -186,19 +272,20 @@ line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std:
         if (buffered != 0) {
             const unsigned char* from = stream.next;
             const unsigned char* to = from + (room < buffered ? room : buffered);
-            const unsigned char* stop = find_special(from, to);
-            const std::size_t run = static_cast<std::size_t>(stop - from);
-            std::memcpy(into + got.stored, from, run);
-            got.stored += run;
+            const unsigned char* stop = copy_to_special(from, to, into + got.stored);
+            got.stored += static_cast<std::size_t>(stop - from);
             stream.next = stop;
             if (stop == to)
                 continue;
-            if (*stop == LF) {
+            const unsigned char c = *stop;
+            // CR LF, the line end of every card list, is taken here as the
+            // rules take it: the CR is dropped and the LF after it stored.
+            if (c == LF || (c == CR && stop + 1 != stream.limit && stop[1] == LF)) {
                 into[got.stored++] = LF;
-                ++stream.next;
+                stream.next = c == LF ? stop + 1 : stop + 2;
                 return got;
             }
-            if (*stop == 0) {
+            if (c == 0) {
                 into[got.stored++] = 0;
                 ++stream.next;
                 got.has_zero = true;
@@ -218,6 +305,35 @@ line_bytes stream_read_line_bytes(text_stream& stream, unsigned char* into, std:
             return got;
     }
     return got;
+}
+
+namespace {
+
+template <bool store>
+long take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity)
+{
+    if (static_cast<std::size_t>(stream.limit - stream.next) <= capacity)
+        return -1;
+    const unsigned char* stop = copy_to_low<store>(stream.next, stream.next + capacity, into);
+    const auto run = static_cast<std::size_t>(stop - stream.next);
+    // More than `capacity` bytes are buffered, so the byte after a CR found
+    // within them is buffered too.
+    if (run == capacity || !(*stop == LF || (*stop == CR && stop[1] == LF)))
+        return -1;
+    stream.next = *stop == LF ? stop + 1 : stop + 2;
+    return static_cast<long>(run);
+}
+
+}  // namespace
+
+long stream_take_plain_line(text_stream& stream, unsigned char* into, std::size_t capacity)
+{
+    return take_plain_line<true>(stream, into, capacity);
+}
+
+long stream_skip_plain_line(text_stream& stream, std::size_t capacity)
+{
+    return take_plain_line<false>(stream, nullptr, capacity);
 }
 
 int stream_answer(text_stream& stream)

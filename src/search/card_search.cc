@@ -1,7 +1,7 @@
 // One search over one card list.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "search.h"
 
@@ -28,19 +28,26 @@ int search_cards(text_stream& file, const char* key, int method)
 {
     const std::size_t key_length = std::strlen(key);
     // One zeroed record for the whole search, released on every way out.
-    std::unique_ptr<card_record> card(new (std::nothrow) card_record{});
+    const std::unique_ptr<card_record, decltype(&std::free)> card(
+        static_cast<card_record*>(std::calloc(1, sizeof(card_record))), &std::free);
     if (!card)
         return -1;
     // The end-of-file test comes before each read: a last line without a
     // line end has already met the end, and another read would wait on a
     // terminal or start again after a Ctrl-Z.
     while (!file.end_of_file) {
-        const int result = read_card(file, *card);
+        // The name decides whether the rest of the record is stored or only
+        // read and checked; either way the record is read whole before a
+        // hit is shown.
+        int result = read_card_name(file, *card);
+        const bool hit = result == READ_OK && is_hit(card->name, key, key_length, method);
+        if (result == READ_OK)
+            result = hit ? read_card_rest(file, *card) : skip_card_rest(file);
         if (result == READ_ERROR)
             return -1;
         if (result == READ_END)
             break;
-        if (is_hit(card->name, key, key_length, method) && show_card(*card) == 1)
+        if (hit && show_card(*card) == 1)
             break;
     }
     return 0;

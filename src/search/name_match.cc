@@ -49,14 +49,15 @@ int match_part(const char* name, const char* key)
     // The same test as compare_nocase_n (name + i, key, k) == 0 at each
     // offset, with the first byte looked at before anything else.
     const unsigned first = fold(key[0]);
-    for (std::size_t i = 0; i <= n - k; ++i) {
-        if (fold(name[i]) != first)
+    const char* const last = name + (n - k);
+    for (const char* at = name; at <= last; ++at) {
+        if (fold(*at) != first)
             continue;
         std::size_t j = 1;
-        while (j < k && fold(name[i + j]) == fold(key[j]))
+        while (j < k && fold(at[j]) == fold(key[j]))
             ++j;
         if (j == k)
-            return static_cast<int>(i + 1);
+            return static_cast<int>(at - name + 1);
     }
     return 0;
 }

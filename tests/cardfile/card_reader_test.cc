@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "cardfile.h"
 #include "support/byte_feed.h"
+#include "support/plain_reader.h"
 
 namespace qfind {
 namespace {
@@ -214,6 +216,47 @@ TEST(read_card, read_failure_inside_a_record)
     r.feed.fail_after = worked_example.find("Second line");
     EXPECT_EQ(READ_ERROR, r.next());
     r.expect_record({"Sample Card One", "Sample Type: Subtype", {"First line of the card text."}, "", "", ""});
+}
+
+// One record is read over what the last one left, and only the bytes that
+// call wrote are cleared; the plain reader clears the whole record first.
+// Over many records of every length the two must hold the same bytes, also
+// after records whose rest was skipped.
+TEST(read_card, matches_a_plain_reader_on_random_records)
+{
+    std::mt19937 random(20261223);
+    for (int round = 0; round < 300; ++round) {
+        const std::string input = test_support::random_records(random, 1 + random() % 12);
+        const std::size_t chunks[] = {1, 5, 64, 300, STREAM_BUFFER_SIZE};
+        reader r(input, chunks[random() % 5]);
+        test_support::plain_source plain{input};
+        if (round % 5 == 0)
+            r.feed.fail_after = plain.fail_after = random() % (input.size() + 1);
+        card_record want;
+        int ends = 0;
+        for (int call = 0; ends < 2 && call < 100; ++call) {
+            SCOPED_TRACE("round " + std::to_string(round) + " call " + std::to_string(call));
+            const int want_result = test_support::plain_read_card(plain, want);
+            // As the search reads: now and then the rest of a record is
+            // only skipped, and the next record is read over what that left.
+            if (random() % 3 == 0) {
+                int result = read_card_name(r.stream, r.record);
+                if (result == READ_OK) {
+                    ASSERT_STREQ(want.name, r.record.name);
+                    result = skip_card_rest(r.stream);
+                }
+                ASSERT_EQ(want_result, result);
+            } else {
+                ASSERT_EQ(want_result, r.next());
+                ASSERT_EQ(0, std::memcmp(&want, &r.record, sizeof want))
+                    << "want " << describe(want) << "\n got " << describe(r.record);
+            }
+            ASSERT_EQ(plain.end_of_file, r.stream.end_of_file);
+            ends = want_result == READ_END ? ends + 1 : 0;
+            if (want_result == READ_ERROR && plain.error)
+                break;
+        }
+    }
 }
 
 }  // namespace

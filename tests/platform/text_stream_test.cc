@@ -8,6 +8,7 @@
 
 #include "cardfile.h"
 #include "support/byte_feed.h"
+#include "support/plain_reader.h"
 
 namespace qfind {
 namespace {
@@ -93,6 +94,42 @@ TEST(text_stream, indicators_are_sticky_and_reads_go_on_after_the_end)
     EXPECT_EQ('b', stream_getc(console));
 }
 
+// Takes pieces of up to `capacity` bytes from `input` both ways: with the
+// bulk line copy, and with stream_getc a byte at a time.
+void expect_same_pieces(const std::string& input, std::size_t chunk, std::size_t fail_after,
+                        std::size_t capacity, int pieces)
+{
+    byte_feed one{input}, bulk{input};
+    one.chunk = bulk.chunk = chunk;
+    one.fail_after = bulk.fail_after = fail_after;
+    text_stream a, b;
+    one.attach(a);
+    bulk.attach(b);
+    for (int piece = 0; piece < pieces; ++piece) {
+        SCOPED_TRACE("piece " + std::to_string(piece));
+        std::string expected;
+        int expected_result = 0;
+        while (expected.size() < capacity) {
+            const int c = stream_getc(a);
+            if (c < 0) {
+                expected_result = c;
+                break;
+            }
+            expected += static_cast<char>(c);
+            if (c == '\n')
+                break;
+        }
+        std::string into(capacity, '?');
+        const line_bytes got =
+            stream_read_line_bytes(b, reinterpret_cast<unsigned char*>(into.data()), capacity);
+        ASSERT_EQ(expected_result, got.result);
+        ASSERT_EQ(expected, into.substr(0, got.stored));
+        ASSERT_EQ(expected.find('\0') != std::string::npos, got.has_zero);
+        ASSERT_EQ(a.end_of_file, b.end_of_file);
+        ASSERT_EQ(a.error, b.error);
+    }
+}
+
 // The bulk line copy must give exactly what taking one byte at a time gives.
 TEST(text_stream, bulk_copy_matches_byte_at_a_time)
 {
@@ -105,37 +142,29 @@ TEST(text_stream, bulk_copy_matches_byte_at_a_time)
             const unsigned pick = random() % 40;
             input += pick < 8 ? alphabet[pick] : static_cast<char>('c' + pick % 20);
         }
-        byte_feed one{input}, bulk{input};
-        one.chunk = bulk.chunk = 1 + random() % 300;
-        if (round % 5 == 0)
-            one.fail_after = bulk.fail_after = random() % (size + 1);
-        text_stream a, b;
-        one.attach(a);
-        bulk.attach(b);
+        const std::size_t chunk = 1 + random() % 300;
+        const std::size_t fail_after = round % 5 == 0 ? random() % (size + 1) : std::string::npos;
         const std::size_t capacity = 1 + random() % 300;
-        for (int piece = 0; piece < 40; ++piece) {
-            SCOPED_TRACE("round " + std::to_string(round) + " piece " + std::to_string(piece));
-            std::string expected;
-            int expected_result = 0;
-            while (expected.size() < capacity) {
-                const int c = stream_getc(a);
-                if (c < 0) {
-                    expected_result = c;
-                    break;
-                }
-                expected += static_cast<char>(c);
-                if (c == '\n')
-                    break;
-            }
-            std::string into(capacity, '?');
-            const line_bytes got =
-                stream_read_line_bytes(b, reinterpret_cast<unsigned char*>(into.data()), capacity);
-            ASSERT_EQ(expected_result, got.result);
-            ASSERT_EQ(expected, into.substr(0, got.stored));
-            ASSERT_EQ(expected.find('\0') != std::string::npos, got.has_zero);
-            ASSERT_EQ(a.end_of_file, b.end_of_file);
-            ASSERT_EQ(a.error, b.error);
-        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expect_same_pieces(input, chunk, fail_after, capacity, 40);
+        if (HasFatalFailure())
+            return;
+    }
+    // Card list lines (CR CR LF, lines of 250 to 600 bytes) with the end of
+    // a full buffer at every offset of the text after a filler.
+    std::string tail;
+    while (tail.size() < 1200)
+        tail += test_support::random_card_text(random, 8);
+    for (std::size_t cut = STREAM_BUFFER_SIZE - 600; cut <= STREAM_BUFFER_SIZE + 4; ++cut) {
+        std::string input(cut, 'f');
+        for (std::size_t at = 40; at < cut; at += 41)
+            input[at] = '\n';
+        input += tail;
+        SCOPED_TRACE("filler " + std::to_string(cut));
+        expect_same_pieces(input, STREAM_BUFFER_SIZE, std::string::npos, LINE_SIZE - 1,
+                           static_cast<int>(cut / 41 + tail.size() + 2));
+        if (HasFatalFailure())
+            return;
     }
 }
 
