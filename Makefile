@@ -14,3 +14,17 @@ test: all
 
 clean:
 	rm -rf $(BUILD)
+
+# The Windows program, build-windows/qfind.exe, cross-built with MinGW-w64;
+# its tests run it under Wine.
+WINDOWS_BUILD ?= build-windows
+
+.PHONY: windows test-windows
+
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DQFIND_WERROR=ON -DQFIND_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+	cmake --build $(WINDOWS_BUILD)
+
+test-windows: windows
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300
