@@ -34,6 +34,10 @@ case $1 in
     if [ ! -f "$WINEPREFIX/.update-timestamp" ]; then
         echo | wineboot -i >/dev/null 2>&1
     fi
+    # The first program run under a new server starts Wine's background
+    # services, which keep the standard streams they were given; here they
+    # get none that a test waits on.
+    echo | wine cmd /c exit >/dev/null 2>&1
     ;;
 --stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
