@@ -119,11 +119,17 @@ LISTS = {"corp.txt": CORP, "runner.txt": RUNNER}
 
 class Case:
     def __init__(self, name, args=(), stdin=b"", expect=b"", status=0, files=None,
-                 windows_expect=None):
-        self.name, self.args, self.stdin = name, list(args), sj(stdin)
+                 native_only=None, windows_expect=None):
+        """`stdin`: the bytes of the input file, or DIRECTORY for a directory
+        in its place. `native_only`: why the case is skipped under an
+        emulator, which may not hand such a thing on unchanged.
+        `windows_expect`: the output on Windows where it differs."""
+        self.name, self.args = name, list(args)
+        self.stdin = stdin if stdin is DIRECTORY else sj(stdin)
         self.expect, self.status = expect, status
         self.windows_expect = expect if windows_expect is None else windows_expect
         self.files = LISTS if files is None else files
+        self.native_only = native_only
 
 
 CASES = []
@@ -161,6 +167,9 @@ for args, groups, status in [
 ]:
     case("command line: " + " | ".join(args), args=args, expect=out(*groups), status=status)
 
+case("command line: standard input is not read", args=["C", "A", "abc"],
+     stdin="C A \"Blue Gate\"\n", expect=out(shown(ABC)))
+
 
 # ---- the prompt loop from a file --------------------------------------------------
 
@@ -171,17 +180,24 @@ for name, stdin, groups in [
     ("an empty line is a command", "\nC A abc\n", [FORMAT, shown(ABC)]),
     ("CR LF line ends", "\r\nC A abc\r\nquit\r\nC A abc\r\n", [FORMAT, shown(ABC)]),
     ("last line without a line end", "C A abc\nC A \"Blue Gate\"", [shown(ABC), shown(BLUE_GATE)]),
-    ("Ctrl-Z at the start of a line ends the input", "C A abc\n\x1aC A Blue Gate\n", [shown(ABC)]),
-    ("Ctrl-Z ends the line and the input", "C A abc\x1a\nC A Blue Gate\n", [shown(ABC)]),
+    ("Ctrl-Z at the start of a line ends the input", "C A abc\n\x1aC A \"Blue Gate\"\n",
+     [shown(ABC)]),
+    ("Ctrl-Z ends the line and the input", "C A abc\x1aC A \"Blue Gate\"\n", [shown(ABC)]),
     ("a search that finds nothing prints nothing", "C A nothing\nC A abc\n", [shown(ABC)]),
-    # A line of 255 bytes fills the command line; its line end comes as an
-    # empty line of its own.
-    ("a command line of 255 bytes", "C A " + "x" * 251 + "\nC A abc\n", [FORMAT, shown(ABC)]),
 ]:
     case("prompt loop: " + name, stdin=stdin, expect=out(*groups))
 
+# A line of 255 bytes fills the command line buffer; its line end then comes
+# as an empty line of its own.
+LONG = Card("x" * 251)
+case("prompt loop: a command line of 255 bytes", stdin="C A " + LONG.name + "\nC A abc\n",
+     files={"corp.txt": card_list(LONG, ABC)}, expect=out(shown(LONG), FORMAT, shown(ABC)))
+
+case("prompt loop: a read error on standard input ends the run with 255", stdin=DIRECTORY,
+     expect=out(), status=255, native_only="a directory as standard input")
+
 for quit_line in ["quit", "Quit", "QUIT", "qUiT"]:
-    case(f"prompt loop: {quit_line!r} ends the run", stdin=f"C A abc\n{quit_line}\nC A Blue Gate\n",
+    case(f"prompt loop: {quit_line!r} ends the run", stdin=f"C A abc\n{quit_line}\nC A \"Blue Gate\"\n",
          expect=out(shown(ABC)))
 
 # Anything but the bare word is a command of its own.
@@ -217,7 +233,7 @@ for line, groups in [
 # ---- card lists that cannot be read -------------------------------------------
 
 NO_RUNNER = {"corp.txt": CORP}
-case("open: no runner.txt, prompt loop", stdin="R A Gate Runner\nC A abc\nr p x\n", files=NO_RUNNER,
+case("open: no runner.txt, prompt loop", stdin="R A \"Gate Runner\"\nC A abc\nr p x\n", files=NO_RUNNER,
      expect=out(OPEN_FAILED, shown(ABC), OPEN_FAILED))
 case("open: no runner.txt, command line", args=["C", "A", "abc", "R", "A", "x", "C", "A", "abc"],
      files=NO_RUNNER, expect=out(shown(ABC), OPEN_FAILED), status=255)
@@ -233,7 +249,7 @@ MALFORMED = card_list(GATE_RUNNER, GATE_CRASHER, *GATE_WRECKER.lines()[:-1], "--
 BAD_RUNNER = {"corp.txt": CORP, "runner.txt": MALFORMED}
 case("malformed: hits, then the error, command line", args=["R", "P", "gate", "C", "A", "abc"],
      files=BAD_RUNNER, expect=out(shown(GATE_RUNNER, GATE_CRASHER), SEARCH_FAILED), status=255)
-case("malformed: the loop goes on after the error", stdin="R P gate\nC A abc\nR A Last Gate\n",
+case("malformed: the loop goes on after the error", stdin="R P gate\nC A abc\nR A \"Last Gate\"\n",
      files=BAD_RUNNER,
      expect=out(shown(GATE_RUNNER, GATE_CRASHER), SEARCH_FAILED, shown(ABC), SEARCH_FAILED))
 # POSIX opens a directory and fails at the first read; Windows refuses to
@@ -251,6 +267,14 @@ case("cut short: the last record has no separator", args=["C", "P", "gate"],
      expect=out(shown(BLUE_GATE)))
 case("empty lists find nothing", stdin="C P a\nR P a\n",
      files={"corp.txt": b"", "runner.txt": card_list("#only a comment")}, expect=out())
+
+
+# A list and an output far larger than any buffer of the program: every
+# card and every line must come through, in order.
+MANY = [Card(f"Card {n:04}", "アイス", [f"{n}番目のカードの本文。"] * (n % 6), f"「{n}」",
+             "G. Painter", "C") for n in range(1500)]
+case("many hits: long card list, long output", stdin="C F card\nC A \"card 1499\"\n",
+     files={"corp.txt": card_list(*MANY)}, expect=out(shown(*MANY), shown(MANY[-1])))
 
 
 # ---- the word splitter, seen through exact searches ----------------------------
@@ -307,10 +331,10 @@ for line, cards in [
     ("C F DOOR", [DOORWAY, DOOR, DOORKNOB]),
     ("C F door", [DOORWAY, DOOR, DOORKNOB]),
     ("C F Doorways", []),           # longer than the name
-    ("C F open door", [OPEN_DOOR]),  # the whole name
+    ('C F "open door"', [OPEN_DOOR]),  # the whole name
     ("C P RWA", [DOORWAY]),
     ("C P door", [DOORWAY, DOOR, DOORKNOB, OPEN_DOOR]),
-    ("C P open door", [OPEN_DOOR]),
+    ('C P "open door"', [OPEN_DOOR]),
     ('C P "n door!"', []),
     # Folding is by byte: the second bytes of カ (0x83 0x4A) and ニ
     # (0x83 0x6A) fold together, and a search may start inside a character.
@@ -322,6 +346,9 @@ for line, cards in [
     ("C A Ａ", [FULL_A]),
 ]:
     case(f"methods: {line}", stdin=line + "\n", files=METHOD_LISTS, expect=out(shown(*cards)))
+
+case("methods: a Shift-JIS search string on the command line", args=["C", "P", "ード"],
+     files=METHOD_LISTS, expect=out(shown(KADO, NIDO)), native_only="Shift-JIS arguments")
 
 
 # ---- card display ---------------------------------------------------------------------
@@ -360,10 +387,11 @@ case("display: two cards of one name, in file order", stdin="C A twin\n",
 # ---- byte-exact card lists ---------------------------------------------------------------
 
 # crlf_ctrl_z.txt: CR LF and LF-only lines, comment lines before a record,
-# inside it and before its separator, then a Ctrl-Z end mark followed by a
-# card "Gate After End" that must never be read.
+# inside it and before its separator; the last separator is followed at once
+# by a Ctrl-Z end mark, and that by a card "Gate After End" that must never
+# be read.
 CRLF = {"corp.txt": fixture("crlf_ctrl_z.txt")}
-case("fixture: CR LF, comments and the Ctrl-Z end mark", stdin="C P gate\nC A gate after end\n",
+case("fixture: CR LF, comments and the Ctrl-Z end mark", stdin="C P gate\nC A \"gate after end\"\n",
      files=CRLF, expect=out(shown(BLUE_GATE, Card("Gate Keeper", "アイス", [], "", "", "C"))))
 
 # odd_bytes.txt: one card whose lines hold Shift-JIS trail bytes 0x5C,
@@ -389,8 +417,10 @@ def visible(data):
     return lines
 
 
-def run_case(case, command, line_end, system="posix"):
-    """Runs one case; returns a list of failure lines (empty when it passed)."""
+def run_case(case, command, line_end, emulated, system="posix"):
+    """Runs one case; returns a list of failure lines (empty when it passed).
+    The program writes nothing to standard error; under an emulator, which
+    may have things of its own to say there, that is not checked."""
     expect = case.windows_expect if system == "windows" else case.expect
     expect = expect.replace(b"\n", b"\r\n") if line_end == "crlf" else expect
     with tempfile.TemporaryDirectory(prefix="qfind-e2e-") as scratch:
@@ -402,13 +432,18 @@ def run_case(case, command, line_end, system="posix"):
             else:
                 (cwd / name).write_bytes(content)
         stdin_path = Path(scratch) / "stdin"
-        stdin_path.write_bytes(case.stdin)
-        with open(stdin_path, "rb") as stdin:
-            try:
-                done = subprocess.run(command + [sj(a) for a in case.args], cwd=cwd, stdin=stdin,
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
-            except subprocess.TimeoutExpired:
-                return [f"no end after {TIMEOUT} s"]
+        if case.stdin is DIRECTORY:
+            stdin_path.mkdir()
+        else:
+            stdin_path.write_bytes(case.stdin)
+        stdin = os.open(stdin_path, os.O_RDONLY)  # os.open, since it may be a directory
+        try:
+            done = subprocess.run(command + [sj(a) for a in case.args], cwd=cwd, stdin=stdin,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return [f"no end after {TIMEOUT} s"]
+        finally:
+            os.close(stdin)
     problems = []
     if done.returncode != case.status:
         got = (f"killed by signal {-done.returncode}" if done.returncode < 0
@@ -418,6 +453,8 @@ def run_case(case, command, line_end, system="posix"):
         problems.append("standard output differs (- expected, + actual):")
         problems += ["  " + line for line in difflib.unified_diff(
             visible(expect), visible(done.stdout), "expected", "actual", lineterm="")]
+    if done.stderr and not emulated:
+        problems.append("standard error is not empty")
     if problems and done.stderr:
         problems.append("standard error:")
         problems += ["  " + line for line in visible(done.stderr)]
@@ -437,21 +474,26 @@ def main():
     if not os.path.isfile(program):
         sys.exit(f"no program at {program}")
     command = shlex.split(options.emulator) + [program]
-    if command[0] != program and shutil.which(command[0]) is None:
+    if len(command) > 1 and shutil.which(command[0]) is None:
         sys.exit(f"no emulator {command[0]}")
 
+    emulated = len(command) > 1
     chosen = [c for c in CASES if options.select in c.name]
     if not chosen:
         sys.exit(f"no case name holds {options.select!r}")
+    skipped = [c for c in chosen if emulated and c.native_only]
+    for c in skipped:
+        print(f"skip {c.name} ({c.native_only}: native runs only)")
+    chosen = [c for c in chosen if c not in skipped]
     failed = 0
     for c in chosen:
-        problems = run_case(c, command, options.line_end, options.system)
+        problems = run_case(c, command, options.line_end, emulated, options.system)
         print(("FAIL " if problems else "ok   ") + c.name)
         for line in problems:
             print("     " + line)
         failed += bool(problems)
         sys.stdout.flush()
-    print(f"{len(chosen) - failed} passed, {failed} failed, {len(chosen)} cases")
+    print(f"{len(chosen) - failed} passed, {failed} failed, {len(skipped)} skipped")
     return 1 if failed else 0
 
 
