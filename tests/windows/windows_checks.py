@@ -10,7 +10,8 @@ tests/e2e, run under Wine.
   runtime's text mode would first make it CR LF and leave none;
 - the NUL device is no terminal: output sent there never waits at the pager;
 - a "*" argument reaches the program as it is, not as file names;
-- standard input closed at start-up is a read error, not a hang.
+- standard input closed at start-up is a read error, not a hang;
+- a failed run gives the exit code 255 as Windows sees it, not -1.
 
 Expected output is built with the helpers of tests/e2e/qfind_e2e.py.
 """
@@ -103,6 +104,11 @@ def checks(emulator, program):
          crlf(out(shown(STAR)))),
         ("standard input closed: the prompt loop ends with a read error", exe, CLOSED, LISTS, 255,
          crlf(out())),
+        # Under Wine the exit status reaches us cut to a byte; cmd.exe sees
+        # the whole exit code.
+        ("the exit code after a failure is 255",
+         emulator + ["cmd", "/v:on", "/c", windows_path(program), "C", "&", "echo", "!ERRORLEVEL!"],
+         b"", LISTS, 255, crlf(out(FORMAT)) + b"255\r\n"),
         ("standard input closed: command-line mode works", exe + ["C", "A", "abc"], CLOSED, LISTS, 0,
          crlf(out(shown(ABC)))),
     ]
