@@ -29,6 +29,7 @@ int open_for_reading(const char* name);
 // when the read failed.
 long read_descriptor(int fd, unsigned char* into, std::size_t capacity);
 
+// Closes a descriptor that open_for_reading gave.
 void close_descriptor(int fd);
 
 // Writes all `count` bytes to standard output, each LF as the system's line

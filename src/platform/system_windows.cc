@@ -1,10 +1,10 @@
 // The interrupt keys, the console test and the descriptors on Windows.
 //
 // Card lists and standard input are read through the C runtime's descriptors
-// in binary mode: the runtime's own text mode would turn CR LF into LF and
-// stop at a Ctrl-Z itself, but it keeps a lone CR, so the bytes go to our
-// text rules untouched instead. Standard output stays in text mode, and the
-// runtime writes each LF as CR LF. The console's code pages are left as the
+// in binary mode, so that our own text rules see every byte. The runtime's
+// text mode follows rules of its own: it turns CR CR LF into CR LF before we
+// see it, and after a Ctrl-Z it gives nothing more. Standard output stays in
+// text mode, and the runtime writes each LF as CR LF. The console's code pages are left as the
 // user set them: card data and messages are Shift-JIS bytes, shown as such
 // by a console set to code page 932.
 #include "platform/system.h"
@@ -50,9 +50,12 @@ bool is_open_handle(HANDLE handle)
     return value != -1 && value != -2 && value != 0;
 }
 
-// While the console collects a line, Ctrl-C or Ctrl-Break ends the read with
-// no bytes and ERROR_OPERATION_ABORTED. That is no end of input (a typed end
-// is a Ctrl-Z byte), so the line is asked for again.
+// The console hands over one typed line a read, ended by CR LF. A Ctrl-Z
+// inside the line comes as the byte 0x1A; a line that begins with Ctrl-Z
+// comes as a read of no bytes, the end of input. Ctrl-C or Ctrl-Break while
+// the console collects a line also ends the read with no bytes, but with
+// ERROR_OPERATION_ABORTED: that is no end of input, so the line is asked for
+// again.
 long read_console(unsigned char* into, std::size_t capacity)
 {
     const DWORD count = capacity < CONSOLE_READ_SIZE ? static_cast<DWORD>(capacity) : CONSOLE_READ_SIZE;
