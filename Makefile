@@ -27,4 +27,4 @@ windows:
 	cmake --build $(WINDOWS_BUILD)
 
 test-windows: windows
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300 --no-tests=error
