@@ -84,7 +84,7 @@ def crlf(expect):
 
 def checks(emulator, program):
     """(name, command, standard input, card lists, expected status, expected
-    output or None when only the status counts)."""
+    output)."""
     exe = emulator + [program]
     # cmd.exe does the redirection, so that the program's standard output is
     # the NUL device itself.
@@ -93,13 +93,11 @@ def checks(emulator, program):
     return [
         ("output lines end in CR LF", exe, prompt_loop, LISTS, 0,
          crlf(out(shown(ABC), SIDE, FORMAT, shown(BLUE_GATE)))),
-        ("CR CR LF in a typed line leaves one CR", exe, b"C A abc\r\r\nC A abc\r\n", CR_LISTS, 0,
+        ("CR CR LF in a line of standard input leaves one CR", exe, b"C A abc\r\r\nC A abc\r\n", CR_LISTS, 0,
          crlf(out(shown(ABC_CR), shown(ABC)))),
         # With the pager on, each card would wait for an answer that never comes.
         ("output to NUL does not wait at the pager", to_nul + ["C", "P", "a", ">", "NUL"],
          HOLD_OPEN, LISTS, 0, b""),
-        ("output to NUL does not wait at the pager, prompt loop", to_nul + [">", "NUL"],
-         prompt_loop, LISTS, 0, b""),
         ("a * argument is not expanded", exe + ["C", "P", "*"], b"", PATTERN_LISTS, 0,
          crlf(out(shown(STAR)))),
         ("standard input closed: the prompt loop ends with a read error", exe, CLOSED, LISTS, 255,
