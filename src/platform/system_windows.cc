@@ -31,7 +31,7 @@ constexpr DWORD CONSOLE_READ_SIZE = 16 * 1024;
 constinit HANDLE console_input = nullptr;  // set when standard input is the console
 
 // Ctrl-C and Ctrl-Break arrive as console events; taking them as handled
-// keeps the run going. Closing the window or ending the session still ends it.
+// keeps the run going. Closing the window or logging off still ends it.
 BOOL WINAPI on_console_event(DWORD event)
 {
     return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;

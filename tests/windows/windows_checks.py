@@ -13,7 +13,7 @@ tests/e2e, run under Wine.
 - standard input closed at start-up is a read error, not a hang;
 - a failed run gives the exit code 255 as Windows sees it, not -1.
 
-Expected output is built with the helpers of tests/e2e/qfind_e2e.py.
+Expected output is built with the functions of tests/e2e/qfind_e2e.py.
 """
 
 import argparse
@@ -49,7 +49,7 @@ def run(command, stdin, files):
     with tempfile.TemporaryDirectory(prefix="qfind-win-") as scratch:
         for name, content in files.items():
             (Path(scratch) / name).write_bytes(content)
-        # A session of its own, so that a hang is ended with every process
+        # A process group of its own, so that a hang is ended with every process
         # that Wine started for the run.
         options = dict(cwd=scratch, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                        start_new_session=True)
