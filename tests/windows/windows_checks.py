@@ -45,37 +45,40 @@ def windows_path(path):
 
 def run(command, stdin, files):
     """Runs `command` in a scratch directory holding `files`; gives the
-    exit status and standard output, or None after a hang."""
+    exit status, standard output and standard error, or None after a hang."""
     with tempfile.TemporaryDirectory(prefix="qfind-win-") as scratch:
         for name, content in files.items():
             (Path(scratch) / name).write_bytes(content)
-        # A process group of its own, so that a hang is ended with every process
-        # that Wine started for the run.
-        options = dict(cwd=scratch, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                       start_new_session=True)
-        held = None  # the writing end of a held-open pipe, closed after the run
-        if stdin is CLOSED:
-            options["preexec_fn"] = lambda: os.close(0)
-        elif stdin is HOLD_OPEN:
-            options["stdin"], held = os.pipe()
-        else:
-            stdin_path = Path(scratch) / "stdin"
-            stdin_path.write_bytes(stdin)
-            options["stdin"] = os.open(stdin_path, os.O_RDONLY)
-        try:
-            with subprocess.Popen(command, **options) as child:
-                if "stdin" in options:
-                    os.close(options["stdin"])
-                try:
-                    stdout, _ = child.communicate(timeout=TIMEOUT)
-                except subprocess.TimeoutExpired:
-                    os.killpg(child.pid, signal.SIGKILL)
-                    child.communicate()
-                    return None
-        finally:
-            if held is not None:
-                os.close(held)
-        return child.returncode, stdout
+        # Output goes to files, not pipes: a Wine service started on the way
+        # may keep what it was given open long after the program has ended.
+        # A process group of its own, so that a hang is ended with every
+        # process that Wine started for the run.
+        out_path, err_path = Path(scratch) / "stdout", Path(scratch) / "stderr"
+        with open(out_path, "wb") as stdout, open(err_path, "wb") as stderr:
+            options = dict(cwd=scratch, stdout=stdout, stderr=stderr, start_new_session=True)
+            held = None  # the writing end of a held-open pipe, closed after the run
+            if stdin is CLOSED:
+                options["preexec_fn"] = lambda: os.close(0)
+            elif stdin is HOLD_OPEN:
+                options["stdin"], held = os.pipe()
+            else:
+                stdin_path = Path(scratch) / "stdin"
+                stdin_path.write_bytes(stdin)
+                options["stdin"] = os.open(stdin_path, os.O_RDONLY)
+            try:
+                with subprocess.Popen(command, **options) as child:
+                    if "stdin" in options:
+                        os.close(options["stdin"])
+                    try:
+                        child.wait(timeout=TIMEOUT)
+                    except subprocess.TimeoutExpired:
+                        os.killpg(child.pid, signal.SIGKILL)
+                        child.wait()
+                        return None
+            finally:
+                if held is not None:
+                    os.close(held)
+        return child.returncode, out_path.read_bytes(), err_path.read_bytes()
 
 
 def crlf(expect):
@@ -134,6 +137,8 @@ def main():
         print(("FAIL " if problem else "ok   ") + name)
         if problem:
             print("     " + problem)
+            if got and got[2]:
+                print(f"     standard error {got[2]!r}")
         failed += bool(problem)
         sys.stdout.flush()
     print(f"{len(all_checks) - failed} passed, {failed} failed, {len(all_checks)} checks")
