@@ -27,5 +27,5 @@ windows:
 	cmake --build $(WINDOWS_BUILD)
 
 test-windows: windows
-	cmake --build $(WINDOWS_BUILD) --target qfind_tests
+	cmake --build $(WINDOWS_BUILD) --target windows_tests
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300 --no-tests=error
