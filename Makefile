@@ -32,3 +32,18 @@ install: all
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-portable
+
+# The Windows program, build-windows/qfind.exe, cross-built with MinGW-w64;
+# its tests run it under Wine.
+WINDOWS_BUILD ?= build-windows
+
+.PHONY: windows test-windows
+
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DQFIND_WERROR=ON -DQFIND_TESTS=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+	cmake --build $(WINDOWS_BUILD)
+
+test-windows: windows
+	cmake --build $(WINDOWS_BUILD) --target windows_tests
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300 --no-tests=error

@@ -1,5 +1,9 @@
-// What qfind asks of the operating system besides its streams.
+// What qfind asks of the operating system: the interrupt keys, the terminal
+// test and the raw descriptors under its streams. Each system has its own
+// source file in src/platform; everything above this header is portable.
 #pragma once
+
+#include <cstddef>
 
 namespace qfind {
 
@@ -11,5 +15,25 @@ void ignore_interrupt();
 // 0 otherwise. A disk file, a pipe or the null device is no terminal, so
 // output sent there never waits at the pager.
 int is_terminal(int fd);
+
+// Makes descriptor 0 deliver its bytes untranslated. False when standard
+// input was closed before the program started; then it must not be read,
+// since a card list opened later may be given that descriptor.
+bool prepare_standard_input();
+
+// Opens the file `name` for reading its bytes untranslated: a descriptor, or
+// -1 when it cannot be opened. The name is one of the program's fixed names.
+int open_for_reading(const char* name);
+
+// Reads up to `capacity` bytes: how many came, 0 at the end of the data, -1
+// when the read failed.
+long read_descriptor(int fd, unsigned char* into, std::size_t capacity);
+
+// Closes a descriptor that open_for_reading gave.
+void close_descriptor(int fd);
+
+// Writes all `count` bytes to standard output, each LF as the system's line
+// end. A write that fails loses its bytes and is not reported.
+void write_standard_output(const unsigned char* bytes, std::size_t count);
 
 }  // namespace qfind

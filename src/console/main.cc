@@ -3,5 +3,7 @@
 
 int main(int argc, char** argv)
 {
-    return qfind::program_main(argc, argv);
+    // The exit status is a byte, 255 after a failure, also where the system
+    // would keep all of -1 (Windows).
+    return static_cast<unsigned char>(qfind::program_main(argc, argv));
 }

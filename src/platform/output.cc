@@ -2,10 +2,9 @@
 // in few writes; a terminal gets each line as soon as it is complete.
 #include "platform/output.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
+#include "platform/system.h"
 
 namespace qfind {
 namespace {
@@ -21,20 +20,6 @@ constinit bool line_at_a_time = false;
 
 // A write that fails (a full disk, a closed descriptor) loses its bytes; the
 // program carries on as if they had been written.
-void write_standard_output(const unsigned char* bytes, std::size_t count)
-{
-    while (count != 0) {
-        const ssize_t done = ::write(1, bytes, count);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        bytes += done;
-        count -= static_cast<std::size_t>(done);
-    }
-}
-
 void emit(const unsigned char* bytes, std::size_t count)
 {
     if (sink)

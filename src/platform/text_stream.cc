@@ -3,12 +3,8 @@
 // the refills, the CR and Ctrl-Z rules and the bulk line copy.
 #include "platform/text_stream.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
 #include <emmintrin.h>
@@ -24,16 +20,9 @@ constexpr unsigned char CR = 0x0D;
 constexpr unsigned char LF = 0x0A;
 constexpr unsigned char CTRL_Z = 0x1A;
 
-long read_descriptor(void* context, unsigned char* into, std::size_t capacity)
+long read_from_descriptor(void* context, unsigned char* into, std::size_t capacity)
 {
-    const int fd = *static_cast<const int*>(context);
-    for (;;) {
-        const ssize_t got = ::read(fd, into, capacity);
-        if (got >= 0)
-            return static_cast<long>(got);
-        if (errno != EINTR)
-            return -1;
-    }
+    return read_descriptor(*static_cast<const int*>(context), into, capacity);
 }
 
 // Standard input that was closed before the program started: every read
@@ -200,14 +189,10 @@ const unsigned char* copy_to_low(const unsigned char* from, const unsigned char*
 
 bool stream_open(text_stream& stream, const char* name)
 {
-    int flags = O_RDONLY;
-#if defined(O_CLOEXEC)
-    flags |= O_CLOEXEC;
-#endif
-    const int fd = ::open(name, flags);
+    const int fd = open_for_reading(name);
     if (fd < 0)
         return false;
-    stream_attach(stream, read_descriptor, &stream.fd);
+    stream_attach(stream, read_from_descriptor, &stream.fd);
     stream.fd = fd;
     return true;
 }
@@ -215,7 +200,7 @@ bool stream_open(text_stream& stream, const char* name)
 void stream_close(text_stream& stream)
 {
     if (stream.fd >= 0)
-        ::close(stream.fd);
+        close_descriptor(stream.fd);
     stream.fd = -1;
     stream.supply = nullptr;
     stream.next = stream.limit = nullptr;
@@ -242,8 +227,8 @@ constinit int stdin_descriptor = 0;
 text_stream& standard_input()
 {
     if (stdin_stream.supply == nullptr) {
-        const bool closed = ::fcntl(0, F_GETFD) == -1 && errno == EBADF;
-        stream_attach(stdin_stream, closed ? read_closed : read_descriptor, &stdin_descriptor);
+        const bool closed = !prepare_standard_input();
+        stream_attach(stdin_stream, closed ? read_closed : read_from_descriptor, &stdin_descriptor);
         stdin_stream.terminal = !closed && is_terminal(0) == 1;
         stdin_stream.flushes_output = true;
     }

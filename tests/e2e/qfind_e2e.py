@@ -13,6 +13,7 @@ output bytes and the exit status exactly.
                  Windows build run under an emulator)
 --line-end crlf  every LF of the expected output is taken as CR LF, the
                  line end of a Windows text-mode standard output
+--system windows expect what Windows does where it differs from POSIX
 -k SUBSTRING     run only the cases whose name holds SUBSTRING
 
 Messages and card data are written here as readable Japanese and encoded as
@@ -118,13 +119,15 @@ LISTS = {"corp.txt": CORP, "runner.txt": RUNNER}
 
 class Case:
     def __init__(self, name, args=(), stdin=b"", expect=b"", status=0, files=None,
-                 native_only=None):
+                 native_only=None, windows_expect=None):
         """`stdin`: the bytes of the input file, or DIRECTORY for a directory
         in its place. `native_only`: why the case is skipped under an
-        emulator, which may not hand such a thing on unchanged."""
+        emulator, which may not hand such a thing on unchanged.
+        `windows_expect`: the output on Windows where it differs."""
         self.name, self.args = name, list(args)
         self.stdin = stdin if stdin is DIRECTORY else sj(stdin)
         self.expect, self.status = expect, status
+        self.windows_expect = expect if windows_expect is None else windows_expect
         self.files = LISTS if files is None else files
         self.native_only = native_only
 
@@ -249,10 +252,14 @@ case("malformed: hits, then the error, command line", args=["R", "P", "gate", "C
 case("malformed: the loop goes on after the error", stdin="R P gate\nC A abc\nR A \"Last Gate\"\n",
      files=BAD_RUNNER,
      expect=out(shown(GATE_RUNNER, GATE_CRASHER), SEARCH_FAILED, shown(ABC), SEARCH_FAILED))
+# POSIX opens a directory and fails at the first read; Windows refuses to
+# open it.
 case("malformed: corp.txt is a directory, command line", args=["C", "A", "abc"],
-     files={"corp.txt": DIRECTORY, "runner.txt": RUNNER}, expect=out(SEARCH_FAILED), status=255)
+     files={"corp.txt": DIRECTORY, "runner.txt": RUNNER}, expect=out(SEARCH_FAILED), status=255,
+     windows_expect=out(OPEN_FAILED))
 case("malformed: corp.txt is a directory, prompt loop", stdin="C A abc\nR A \"red door\"\n",
-     files={"corp.txt": DIRECTORY, "runner.txt": RUNNER}, expect=out(SEARCH_FAILED, shown(RED_DOOR)))
+     files={"corp.txt": DIRECTORY, "runner.txt": RUNNER}, expect=out(SEARCH_FAILED, shown(RED_DOOR)),
+     windows_expect=out(OPEN_FAILED, shown(RED_DOOR)))
 
 # A record that the end of the file cuts short is not shown, and is no error.
 case("cut short: the last record has no separator", args=["C", "P", "gate"],
@@ -410,11 +417,12 @@ def visible(data):
     return lines
 
 
-def run_case(case, command, line_end, emulated):
+def run_case(case, command, line_end, emulated, system="posix"):
     """Runs one case; returns a list of failure lines (empty when it passed).
     The program writes nothing to standard error; under an emulator, which
     may have things of its own to say there, that is not checked."""
-    expect = case.expect.replace(b"\n", b"\r\n") if line_end == "crlf" else case.expect
+    expect = case.windows_expect if system == "windows" else case.expect
+    expect = expect.replace(b"\n", b"\r\n") if line_end == "crlf" else expect
     with tempfile.TemporaryDirectory(prefix="qfind-e2e-") as scratch:
         cwd = Path(scratch) / "cwd"
         cwd.mkdir()
@@ -458,6 +466,7 @@ def main():
     parser.add_argument("--program", required=True, help="the qfind binary")
     parser.add_argument("--emulator", default="", help="command line put before the program")
     parser.add_argument("--line-end", choices=["lf", "crlf"], default="lf")
+    parser.add_argument("--system", choices=["posix", "windows"], default="posix")
     parser.add_argument("-k", dest="select", default="", help="run cases whose name holds this")
     options = parser.parse_args()
 
@@ -478,7 +487,7 @@ def main():
     chosen = [c for c in chosen if c not in skipped]
     failed = 0
     for c in chosen:
-        problems = run_case(c, command, options.line_end, emulated)
+        problems = run_case(c, command, options.line_end, emulated, options.system)
         print(("FAIL " if problems else "ok   ") + c.name)
         for line in problems:
             print("     " + line)
