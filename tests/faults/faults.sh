@@ -76,5 +76,10 @@ fresh large
 for i in $(seq 1 3000); do cat "$samples/corp.txt"; done >corp.txt
 timeout 60 "$qfind" C P a </dev/null >/dev/full
 check "a large card list into a full output: status 0" 0 "" $? /dev/null
+# More output than the pipe holds, and its reader gone at once.
+timeout 60 "$qfind" C P a </dev/null | true
+check "standard output a pipe whose reader has gone: status 0" 0 "" "${PIPESTATUS[0]}" /dev/null
+printf 'C P a\nQUIT\n' | timeout 60 "$qfind" | true
+check "the same in the prompt loop: status 0" 0 "" "${PIPESTATUS[1]}" /dev/null
 
 finish
