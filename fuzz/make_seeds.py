@@ -149,10 +149,28 @@ def main():
         "pager-go-on": query(0x20, b"C", b"P", b"sample", b"\r\n", WORKED),
         "pager-stop": query(0x20, b"C", b"P", b"sample", b"q\r\n", WORKED),
         "pager-answers": query(0x20, b"C", b"P", b"a", b"next\n\x1a\nQuit\n\r\rq\n", samples["corp"]),
+        "pager-from-file": query(0x60, b"C", b"P", b"sample", b"\r\rq\n", WORKED),
+        "pager-from-pipe": query(0xE0, b"C", b"P", b"a", b"\rq\nnext\n", samples["corp"]),
         "percent": query(0, b"C", b"A", b"%s%n", card_list=record(b"%s%n", b"%d", [b"%x"], b"%%", b"%s", b"%p")),
     }
     for name, data in queries.items():
         write("run_query", name, data)
+
+    def program(typed, card_list, pattern=PATTERNS["whole"]):
+        part = pattern + typed
+        return bytes([len(part) & 0xFF, len(part) >> 8]) + part + card_list
+
+    sessions = {
+        "commands": program(b"# comment\r\nC P card\r\nR a \"Sample Card One\"\r\nX A a\r\nC Q a\r\n\r\n"
+                            b"c,p,a\r\n quit\r\nQuit\r\nC A never\r\n", WORKED),
+        "no-line-end": program(b"C F sample", WORKED),
+        "ctrl-z": program(b"C P two\r\n\x1aC P one\r\n", WORKED),
+        "read-error": program(b"C P one\r\nC P two\r\n", WORKED, PATTERNS["fail-once"]),
+        "bytewise": program(b"r p a\nC P " + b"x" * 300 + b"\nquit\n", samples["runner"], PATTERNS["bytes"]),
+        "malformed": program(b"C P N\nR P N\n", CARD_DATA["six-text"]),
+    }
+    for name, data in sessions.items():
+        write("program", name, data)
 
 
 if __name__ == "__main__":

@@ -15,40 +15,6 @@
 using namespace qfind;
 using namespace qfind::fuzz;
 
-namespace {
-
-// The splitting rules, step by step.
-std::size_t ref_next_token(const std::string& line, std::size_t start, std::string& word)
-{
-    bool quoted = false;
-    bool begun = false;
-    word.clear();
-    std::size_t at = start;
-    while (at < line.size()) {
-        const char c = line[at];
-        if (quoted) {
-            if (c == '"')
-                quoted = false;
-            else
-                word += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ' ' || c == '\t') {
-            if (begun)
-                return at + 1;
-        } else {
-            begun = true;
-            if (c == ',')
-                return at;
-            word += c;
-        }
-        ++at;
-    }
-    return at;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
 {
     // The line is the input up to its first zero byte. Lines from read_line
