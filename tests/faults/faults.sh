@@ -71,9 +71,14 @@ check "standard output full, prompt loop: status 0" 0 "" $? /dev/null
 timeout 10 "$qfind" C P a </dev/null >&-
 check "standard output closed: status 0" 0 "" $? /dev/null
 
-# A card list larger than any buffer, its output too.
+# A card list larger than any buffer, its output too: the same cards over
+# and over give the same output over and over, across every buffer boundary.
 fresh large
+timeout 10 "$qfind" C P a </dev/null | tail -n +4 >once.txt
 for i in $(seq 1 3000); do cat "$samples/corp.txt"; done >corp.txt
+{ cat "$banner"; for i in $(seq 1 3000); do cat once.txt; done; } >expected.txt
+timeout 60 "$qfind" C P a </dev/null >out.txt
+check "a large card list: every card found, in order" 0 expected.txt $? out.txt
 timeout 60 "$qfind" C P a </dev/null >/dev/full
 check "a large card list into a full output: status 0" 0 "" $? /dev/null
 # More output than the pipe holds, and its reader gone at once.
