@@ -151,6 +151,8 @@ def main():
         "pager-answers": query(0x20, b"C", b"P", b"a", b"next\n\x1a\nQuit\n\r\rq\n", samples["corp"]),
         "pager-from-file": query(0x60, b"C", b"P", b"sample", b"\r\rq\n", WORKED),
         "pager-from-pipe": query(0xE0, b"C", b"P", b"a", b"\rq\nnext\n", samples["corp"]),
+        "ctrl-z-then-more": query(0, b"C", b"A", b"n",
+                                  card_list=b"N\r\nT\r\n\r\nA\r\nI\r\nR\r\n--\x1a" + record(b"N", b"T", [], b"A", b"I", b"R")),
         "percent": query(0, b"C", b"A", b"%s%n", card_list=record(b"%s%n", b"%d", [b"%x"], b"%%", b"%s", b"%p")),
     }
     for name, data in queries.items():
@@ -165,6 +167,7 @@ def main():
                             b"c,p,a\r\n quit\r\nQuit\r\nC A never\r\n", WORKED),
         "no-line-end": program(b"C F sample", WORKED),
         "ctrl-z": program(b"C P two\r\n\x1aC P one\r\n", WORKED),
+        "ctrl-z-in-line": program(b"C P two\x1aC P one\r\n", WORKED),
         "read-error": program(b"C P one\r\nC P two\r\n", WORKED, PATTERNS["fail-once"]),
         "bytewise": program(b"r p a\nC P " + b"x" * 300 + b"\nquit\n", samples["runner"], PATTERNS["bytes"]),
         "malformed": program(b"C P N\nR P N\n", CARD_DATA["six-text"]),
