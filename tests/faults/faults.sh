@@ -53,7 +53,7 @@ check "corp.txt a directory after a good group: later groups not run" 255 expect
 fresh list-unreadable
 chmod 000 runner.txt
 if [ -r runner.txt ]; then
-    pass "runner.txt unreadable: skipped, permissions do not bind this user"
+    echo "skip runner.txt unreadable: permissions do not bind this user"
 else
     timeout 10 "$qfind" R A x </dev/null >out.txt
     [ $? = 255 ] && pass "runner.txt unreadable: status 255" || fail "runner.txt unreadable" "status"
