@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all test demo install clean bench
+.PHONY: all test demo install clean bench test-asan fuzz fuzz-smoke
 
 all:
 	cmake -S . -B $(BUILD) -G Ninja -DQFIND_WERROR=ON $(CMAKE_FLAGS)
@@ -29,6 +29,20 @@ demo: all
 # bin/qfind, the manual page and the sample lists under $(PREFIX).
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DQFIND_SANITIZE=ON"
+
+# Every fuzz target for FUZZ_SECONDS each (clang, libFuzzer), two at a time;
+# fuzz-smoke runs FUZZ_RUNS inputs each with a fixed seed.
+FUZZ_SECONDS ?= 600
+FUZZ_RUNS ?= 200000
+fuzz:
+	fuzz/run.sh time $(FUZZ_SECONDS)
+
+fuzz-smoke:
+	fuzz/run.sh smoke $(FUZZ_RUNS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-portable

@@ -64,6 +64,7 @@ int run_prompt_loop()
 int program_main(int argc, char** argv)
 {
     ignore_interrupt();
+    ignore_broken_pipe();
     stdout_is_tty = is_terminal(1);
     stdin_is_tty = is_terminal(0);
     output_set_terminal(stdout_is_tty == 1);

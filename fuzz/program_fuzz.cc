@@ -1,0 +1,149 @@
+// The whole program in its prompt loop: arbitrary typed input, handed out
+// in chunks of a fuzzer-chosen pattern with failing reads and typed ends
+// among them, and an arbitrary card list as both corp.txt and runner.txt.
+// The banner, every command's output and the result must be what the
+// reference line reader, splitter and command model give.
+//
+// Input: two bytes (little-endian) with the length of the typed part, the
+// typed part (a chunk pattern and the bytes typed, as for read_line), then
+// the card list.
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "command_model.h"
+
+using namespace qfind;
+using namespace qfind::fuzz;
+
+namespace {
+
+// Descriptors 0 and 1 on the null device while the program runs, so that
+// neither is a terminal whatever the fuzzer was started from; the output
+// is captured anyway and standard input is the fuzzer's.
+struct quiet_descriptors {
+    int saved[2] = {-1, -1};
+    struct sigaction interrupt, pipe;
+
+    quiet_descriptors()
+    {
+        ::sigaction(SIGINT, nullptr, &interrupt);
+        ::sigaction(SIGPIPE, nullptr, &pipe);
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int fd = 0; fd < 2; ++fd) {
+            saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            ::dup2(null, fd);
+        }
+        ::close(null);
+    }
+    ~quiet_descriptors()
+    {
+        for (int fd = 0; fd < 2; ++fd) {
+            if (saved[fd] >= 0) {
+                ::dup2(saved[fd], fd);
+                ::close(saved[fd]);
+            } else {
+                ::close(fd);
+            }
+        }
+        // The program ignores these for the rest of its run; the fuzzer's
+        // own handlers come back.
+        ::sigaction(SIGINT, &interrupt, nullptr);
+        ::sigaction(SIGPIPE, &pipe, nullptr);
+    }
+};
+
+// The prompt loop worked out: banner, then one command a line until QUIT,
+// the end of the input or a read error.
+int expected_program(ref_stream& typed, const command& lists, std::string& out)
+{
+    line_of(out, BANNER_TITLE);
+    line_of(out, BANNER_VERSION);
+    line_of(out, BANNER_NOTICE);
+    for (;;) {
+        if (typed.end_of_file)
+            return 0;
+        unsigned char line[LINE_SIZE];
+        std::size_t length = 0;
+        const int r = ref_read_line(typed, line, length);
+        if (r == READ_ERROR)
+            return -1;
+        if (r == READ_END)
+            return 0;
+        const char* text = reinterpret_cast<const char*>(line);
+        if (ref_compare_nocase(text, QUIT_WORD) == 0)
+            return 0;
+        const std::string whole(text, length);
+        std::string words[3];
+        std::size_t at = 0;
+        for (std::string& word : words)
+            at = ref_next_token(whole, at, word);
+        command c = lists;
+        for (int i = 0; i < 3; ++i)
+            c.words[i] = words[i].c_str();
+        expected_run(c, out);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    std::size_t typed_size = input[0] | static_cast<std::size_t>(input[1]) << 8;
+    if (typed_size > size - 2)
+        typed_size = size - 2;
+    const std::uint8_t* typed = input + 2;
+    command lists;
+    lists.both_lists = true;
+    lists.list = typed + typed_size;
+    lists.list_size = size - 2 - typed_size;
+
+    make_private_directory();
+    FUZZ_CHECK(::chdir(private_directory) == 0, std::string("cannot enter ") + private_directory);
+    for (const char* name : card_list_files)
+        write_file(name, lists.list, lists.list_size);
+
+    chunked_feed feed, ref_feed;
+    feed.take(typed, typed_size);
+    ref_feed.take(typed, typed_size);
+    text_stream& in = standard_input();
+    stream_attach(in, chunked_feed::supply, &feed);
+    in.flushes_output = true;
+
+    std::string got;
+    const int descriptor = lowest_free_descriptor();
+    int result = 0;
+    {
+        quiet_descriptors quiet;
+        output_attach(capture, &got);
+        char name[] = "qfind";
+        char* argv[] = {name, nullptr};
+        result = program_main(1, argv);
+        output_attach(nullptr, nullptr);
+    }
+    const int descriptor_after = lowest_free_descriptor();
+    stdout_is_tty = 0;
+    stdin_is_tty = 0;
+    output_set_terminal(false);
+    remove_lists(".");
+    FUZZ_CHECK(::fchdir(home_directory) == 0, "cannot go back");
+
+    auto where = [&] {
+        return "typed " + shown(typed, typed_size) + "\nlist " + shown(lists.list, lists.list_size);
+    };
+    FUZZ_CHECK(descriptor == descriptor_after, "a descriptor was left open; " + where());
+    static ref_stream ref;
+    ref.attach(chunked_feed::supply, &ref_feed);
+    std::string want;
+    const int want_result = expected_program(ref, lists, want);
+    FUZZ_CHECK(result == want_result,
+               "result " + std::to_string(result) + ", reference " + std::to_string(want_result) + "; " + where());
+    FUZZ_CHECK(got == want, "output\n" + shown(got) + "\nreference\n" + shown(want) + "\n" + where());
+    return 0;
+}

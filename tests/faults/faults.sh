@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Whole-program runs under faults of the environment: standard input closed
+# or unreadable, a card list that cannot be read, standard output that
+# cannot be written. Each case checks the exit status and the exact output.
+#
+#   tests/faults/faults.sh build/qfind
+source "$(dirname "$0")/common.sh"
+
+# 検索中にエラーが発生
+search_failed=$'\x8C\x9F\x8D\xF5\x92\x86\x82\xC9\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6'
+
+# check NAME EXPECTED_STATUS EXPECTED_OUTPUT_FILE STATUS OUTPUT_FILE
+check() {
+    if [ "$4" != "$2" ]; then
+        fail "$1" "exit status $4, expected $2"
+    elif [ -n "$3" ] && ! cmp -s "$3" "$5"; then
+        fail "$1" "output differs: $(od -c "$5" | head -5)"
+    else
+        pass "$1"
+    fi
+}
+
+fresh banner
+timeout 10 "$qfind" </dev/null >banner.txt
+status=$?
+banner=$scratch/banner/banner.txt
+if [ "$status" = 0 ] && [ "$(wc -l <banner.txt)" = 3 ]; then
+    pass "empty standard input: the banner alone, status 0"
+else
+    fail "empty standard input" "status $status, $(wc -l <banner.txt) lines"
+fi
+
+fresh stdin-closed
+timeout 10 "$qfind" <&- >out.txt
+check "standard input closed: status 255, the banner alone" 255 "$banner" $? out.txt
+
+fresh stdin-directory
+mkdir typed
+timeout 10 "$qfind" <typed >out.txt
+check "standard input a directory: status 255, the banner alone" 255 "$banner" $? out.txt
+
+fresh list-directory
+rm corp.txt
+mkdir corp.txt
+{ cat "$banner"; printf '%s\n' "$search_failed"; } >expected.txt
+timeout 10 "$qfind" C A x </dev/null >out.txt
+check "corp.txt a directory, command line: the search error, status 255" 255 expected.txt $? out.txt
+printf 'C A x\n' | timeout 10 "$qfind" >out.txt
+check "corp.txt a directory, prompt loop: the search error, status 0" 0 expected.txt $? out.txt
+timeout 10 "$qfind" R A x C A x R A x </dev/null >out.txt
+check "corp.txt a directory after a good group: later groups not run" 255 expected.txt $? out.txt
+
+fresh list-unreadable
+chmod 000 runner.txt
+if [ -r runner.txt ]; then
+    echo "skip runner.txt unreadable: permissions do not bind this user"
+else
+    timeout 10 "$qfind" R A x </dev/null >out.txt
+    [ $? = 255 ] && pass "runner.txt unreadable: status 255" || fail "runner.txt unreadable" "status"
+fi
+
+# Output that cannot be written is lost without a word, and the run goes on
+# as usual: same status, no crash, no hang.
+fresh full
+timeout 10 "$qfind" C P a R P a </dev/null >/dev/full
+check "standard output full, command line: status 0" 0 "" $? /dev/null
+timeout 10 "$qfind" C P a X A a </dev/null >/dev/full
+check "standard output full, refused group: status 255" 255 "" $? /dev/null
+printf 'C P a\nR F x\nX\nQUIT\n' | timeout 10 "$qfind" >/dev/full
+check "standard output full, prompt loop: status 0" 0 "" $? /dev/null
+timeout 10 "$qfind" C P a </dev/null >&-
+check "standard output closed: status 0" 0 "" $? /dev/null
+
+# A card list larger than any buffer, its output too: the same cards over
+# and over give the same output over and over, across every buffer boundary.
+fresh large
+timeout 10 "$qfind" C P a </dev/null | tail -n +4 >once.txt
+for i in $(seq 1 3000); do cat "$samples/corp.txt"; done >corp.txt
+{ cat "$banner"; for i in $(seq 1 3000); do cat once.txt; done; } >expected.txt
+timeout 60 "$qfind" C P a </dev/null >out.txt
+check "a large card list: every card found, in order" 0 expected.txt $? out.txt
+timeout 60 "$qfind" C P a </dev/null >/dev/full
+check "a large card list into a full output: status 0" 0 "" $? /dev/null
+# More output than the pipe holds, and its reader gone at once.
+timeout 60 "$qfind" C P a </dev/null | true
+check "standard output a pipe whose reader has gone: status 0" 0 "" "${PIPESTATUS[0]}" /dev/null
+printf 'C P a\nQUIT\n' | timeout 60 "$qfind" | true
+check "the same in the prompt loop: status 0" 0 "" "${PIPESTATUS[1]}" /dev/null
+
+finish
