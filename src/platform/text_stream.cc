@@ -153,7 +153,8 @@ const unsigned char* copy_to_low(const unsigned char* from, const unsigned char*
         if (const unsigned low = low_bytes(block))
             return from + __builtin_ctz(low);
         from += 16;
-        into += 16;
+        if constexpr (store)
+            into += 16;
     }
     while (to - from >= 64) {
         const auto* in = reinterpret_cast<const __m128i*>(from);
@@ -173,14 +174,15 @@ const unsigned char* copy_to_low(const unsigned char* from, const unsigned char*
         if (low != 0)
             return from + __builtin_ctzll(low);
         from += 64;
-        into += 64;
+        if constexpr (store)
+            into += 64;
     }
 #endif
-    for (; from != to; ++from, ++into) {
+    for (; from != to; ++from) {
         if (*from <= CTRL_Z)
             return from;
         if constexpr (store)
-            *into = *from;
+            *into++ = *from;
     }
     return to;
 }
