@@ -30,9 +30,10 @@ demo: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer,
+# built with clang, whose checks also catch arithmetic on a null pointer.
 test-asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DQFIND_SANITIZE=ON"
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DQFIND_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++"
 
 # Every fuzz target for FUZZ_SECONDS each (clang, libFuzzer), two at a time;
 # fuzz-smoke runs FUZZ_RUNS inputs each with a fixed seed.
