@@ -145,6 +145,16 @@ int read_narrow(text_stream& stream, card_record& card, std::size_t index, char*
     return READ_OK;
 }
 
+// The line that closes a record: exactly "--", or the record is malformed.
+int read_separator(text_stream& stream, char* line)
+{
+    std::size_t length = 0;
+    const int result = read_line(stream, line, length);
+    if (result != READ_OK)
+        return result;
+    return length == 2 && line[0] == '-' && line[1] == '-' ? READ_OK : READ_ERROR;
+}
+
 }  // namespace
 
 int read_card_name(text_stream& stream, card_record& card)
@@ -178,10 +188,7 @@ int read_card_rest(text_stream& stream, card_record& card)
         result = read_narrow<RARITY_SIZE>(stream, card, AFTER_TEXT + 2, line);
     if (result != READ_OK)
         return result;
-    result = read_line(stream, line, length);
-    if (result != READ_OK)
-        return result;
-    return length == 2 && line[0] == '-' && line[1] == '-' ? READ_OK : READ_ERROR;
+    return read_separator(stream, line);
 }
 
 int skip_card_rest(text_stream& stream)
@@ -200,10 +207,7 @@ int skip_card_rest(text_stream& stream)
         result = skip_line(stream, length);
     if (result != READ_OK)
         return result;
-    result = read_line(stream, line, length);
-    if (result != READ_OK)
-        return result;
-    return length == 2 && line[0] == '-' && line[1] == '-' ? READ_OK : READ_ERROR;
+    return read_separator(stream, line);
 }
 
 int read_card(text_stream& stream, card_record& card)

@@ -87,59 +87,11 @@ inline unsigned low_bytes(__m128i block)
 }
 #endif
 
-// Copies the bytes of [from, to) to `into` up to the first byte that the text
-// rules or the line reader must look at (LF, CR, Ctrl-Z or zero) and returns
-// where that byte is, or `to` when there is none. The copy goes in blocks, so
-// up to 64 bytes from the returned point on may be written too, never further
-// than `to - from` bytes from `into`.
-const unsigned char* copy_to_special(const unsigned char* from, const unsigned char* to, unsigned char* into)
-{
-#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
-    // Most lines of a card list are shorter than 64 bytes, so a whole line
-    // usually takes one pass of this loop.
-    while (to - from >= 64) {
-        const auto* in = reinterpret_cast<const __m128i*>(from);
-        auto* out = reinterpret_cast<__m128i*>(into);
-        const __m128i a = _mm_loadu_si128(in);
-        const __m128i b = _mm_loadu_si128(in + 1);
-        const __m128i c = _mm_loadu_si128(in + 2);
-        const __m128i d = _mm_loadu_si128(in + 3);
-        _mm_storeu_si128(out, a);
-        _mm_storeu_si128(out + 1, b);
-        _mm_storeu_si128(out + 2, c);
-        _mm_storeu_si128(out + 3, d);
-        std::uint64_t low = low_bytes(a) | std::uint64_t{low_bytes(b)} << 16 |
-                            std::uint64_t{low_bytes(c)} << 32 | std::uint64_t{low_bytes(d)} << 48;
-        for (; low != 0; low &= low - 1) {
-            const unsigned char* at = from + __builtin_ctzll(low);
-            if (is_special(*at))
-                return at;
-        }
-        from += 64;
-        into += 64;
-    }
-    while (to - from >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(into), block);
-        for (unsigned low = low_bytes(block); low != 0; low &= low - 1) {
-            const unsigned char* at = from + __builtin_ctz(low);
-            if (is_special(*at))
-                return at;
-        }
-        from += 16;
-        into += 16;
-    }
-#endif
-    for (; from != to; ++from, ++into) {
-        if (is_special(*from))
-            return from;
-        *into = *from;
-    }
-    return to;
-}
-
-// As copy_to_special, but stops at any byte of 0x1A or below; only the line
-// end of a plain line needs no further look. Short lines, the most common
+// Copies the bytes of [from, to) to `into` up to the first byte of 0x1A or
+// below and returns where that byte is, or `to` when there is none. The copy
+// goes in blocks, so up to 64 bytes from the returned point on may be written
+// too, never further than `to - from` bytes from `into`. For a plain line
+// only its line end is such a byte. Short lines, the most common
 // ones, are settled by the first block of 16 bytes. Without `store` it only
 // looks, and `into` is not used.
 template <bool store>
@@ -185,6 +137,21 @@ const unsigned char* copy_to_low(const unsigned char* from, const unsigned char*
             *into++ = *from;
     }
     return to;
+}
+
+// As copy_to_low, but goes on past the low bytes that the text rules pass
+// unchanged (a tab, say) and stops only at LF, CR, Ctrl-Z or zero.
+const unsigned char* copy_to_special(const unsigned char* from, const unsigned char* to, unsigned char* into)
+{
+    for (;;) {
+        const unsigned char* at = copy_to_low<true>(from, to, into);
+        if (at == to || is_special(*at))
+            return at;
+        const auto run = static_cast<std::size_t>(at - from);
+        into[run] = *at;
+        from = at + 1;
+        into += run + 1;
+    }
 }
 
 }  // namespace
