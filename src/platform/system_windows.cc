@@ -78,6 +78,12 @@ void ignore_interrupt()
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+// Windows sends no signal for a pipe whose reader has gone: the write just
+// fails, as every failed write may.
+void ignore_broken_pipe()
+{
+}
+
 // _isatty says yes for every character device, the NUL device included,
 // which would make output sent to NUL wait at the pager. Only a console
 // handle has a console mode.
