@@ -152,6 +152,8 @@ struct ref_stream {
     std::size_t limit = 0;
     bool end_of_file = false;
     bool error = false;
+    bool terminal = false;  // a typed Ctrl-Z ends only what was typed so far
+    bool ended = false;     // a Ctrl-Z has ended the data for good
 
     // As stream_attach: nothing buffered, both indicators clear.
     void attach(byte_supply new_supply, void* new_context)
@@ -159,11 +161,15 @@ struct ref_stream {
         supply = new_supply;
         context = new_context;
         next = limit = 0;
-        end_of_file = error = false;
+        end_of_file = error = terminal = ended = false;
     }
 
     int raw()
     {
+        if (ended) {
+            end_of_file = true;
+            return REF_END;
+        }
         if (next == limit) {
             next = limit = 0;
             long got = supply(context, chunk.data(), chunk.size());
@@ -180,7 +186,8 @@ struct ref_stream {
         return chunk[next++];
     }
 
-    // CR is dropped and the byte after it taken untested; Ctrl-Z is the end.
+    // CR is dropped and the byte after it taken untested; Ctrl-Z is the end,
+    // for good unless it was typed at a terminal.
     int getc()
     {
         int c = raw();
@@ -188,6 +195,7 @@ struct ref_stream {
             c = raw();
         if (c == 0x1A) {
             end_of_file = true;
+            ended = !terminal;
             return REF_END;
         }
         return c;

@@ -4,9 +4,11 @@
 // The operating system hands us raw bytes, so the text rules are applied here:
 // a CR byte is dropped and the byte after it is taken in its place without
 // being tested for CR again (CR LF gives LF, CR CR LF gives CR LF), and a
-// Ctrl-Z byte ends the input while the bytes after it stay readable by a later
-// read. Each stream has sticky end-of-file and error indicators, which the
-// reads set and only stream_reset clears.
+// Ctrl-Z byte ends the input. On a file or a pipe it ends the data for good:
+// no byte after it is ever read. On a terminal it ends what the user has
+// typed so far, and the user may type on. Each stream has sticky
+// end-of-file and error indicators, which the reads set and only
+// stream_reset clears.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,7 @@ struct text_stream {
     bool error = false;                    // sticky error indicator
     bool terminal = false;                 // standard input on a terminal
     bool flushes_output = false;           // write out pending output before each refill
+    bool ended = false;                    // a Ctrl-Z ended a stream that is no terminal
     int fd = -1;                           // owned descriptor, or -1
     byte_supply supply = nullptr;
     void* context = nullptr;
@@ -105,7 +108,8 @@ long stream_skip_plain_line(text_stream& stream, std::size_t capacity);
 // next read still sees the whole line. Gives what stream_getc would.
 int stream_answer(text_stream& stream);
 
-// Clears both indicators. On a terminal it also drops the rest of the line
+// Clears both indicators; a stream that a Ctrl-Z has ended stays ended, and
+// the next read sets the end-of-file indicator again. On a terminal it also drops the rest of the line
 // the terminal has already delivered, its LF included, without reading more.
 void stream_reset(text_stream& stream);
 

@@ -52,6 +52,10 @@ long supply_bytes(text_stream& stream, unsigned char* into, std::size_t capacity
 int refill(text_stream& stream)
 {
     stream.next = stream.limit = stream.buffer;
+    if (stream.ended) {
+        stream.end_of_file = true;
+        return STREAM_END;
+    }
     const long got = supply_bytes(stream, stream.buffer, sizeof stream.buffer);
     if (got == 0)
         return STREAM_END;
@@ -182,6 +186,7 @@ void stream_attach(text_stream& stream, byte_supply supply, void* context)
     stream.error = false;
     stream.terminal = false;
     stream.flushes_output = false;
+    stream.ended = false;
     stream.fd = -1;
     stream.supply = supply;
     stream.context = context;
@@ -211,6 +216,13 @@ int stream_getc_slow(text_stream& stream)
     if (c == CR)
         c = raw_getc(stream);
     if (c == CTRL_Z) {
+        // A list or a command file ends at its end mark, as it does under
+        // MS-DOS, so the bytes after it can never change what it means. A
+        // user at a terminal may go on typing after it.
+        if (!stream.terminal) {
+            stream.ended = true;
+            stream.next = stream.limit;
+        }
         stream.end_of_file = true;
         return STREAM_END;
     }

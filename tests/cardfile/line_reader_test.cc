@@ -66,7 +66,7 @@ TEST(read_line, lines_comments_and_ends)
         {"a\rb\n", {{READ_OK, "ab"}, {READ_END, ""}}},
         {"ab\r\r\n", {{READ_OK, "ab\r"}, {READ_END, ""}}},
         {"\x1a" "after\n", {{READ_END, ""}}},
-        {"ab\x1a" "cd\n", {{READ_OK, "ab"}, {READ_OK, "cd"}, {READ_END, ""}}},
+        {"ab\x1a" "cd\n", {{READ_OK, "ab"}, {READ_END, ""}}},
         {"ab\x1a", {{READ_OK, "ab"}, {READ_END, ""}}},
         {std::string("ab\0cd\nef\n", 9), {{READ_OK, "ab"}, {READ_OK, "ef"}, {READ_END, ""}}},
         {std::string("\0x\n", 3), {{READ_OK, ""}, {READ_END, ""}}},
@@ -120,6 +120,7 @@ TEST(read_line, read_failures)
     ended.fail_after = 2;
     text_stream stream;
     ended.attach(stream);
+    stream.terminal = true;  // so that a read follows the Ctrl-Z
     char line[LINE_SIZE];
     ASSERT_EQ(READ_OK, read_line(stream, line));
     EXPECT_TRUE(stream.end_of_file);

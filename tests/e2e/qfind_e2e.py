@@ -394,6 +394,21 @@ CRLF = {"corp.txt": fixture("crlf_ctrl_z.txt")}
 case("fixture: CR LF, comments and the Ctrl-Z end mark", stdin="C P gate\nC A \"gate after end\"\n",
      files=CRLF, expect=out(shown(BLUE_GATE, Card("Gate Keeper", "アイス", [], "", "", "C"))))
 
+# A Ctrl-Z ends a card list or a command file for good, wherever it falls:
+# in a comment, inside a record or inside a command line, nothing after it
+# is read, so the bytes after it never change what the list means.
+GATE = Card("Gate", "ICE", [], "after", "ill", "C")
+HIDDEN = Card("Hidden Gate", "ICE", [], "", "ill", "R")
+for name, corp, stdin, groups in [
+    ("in a comment after a record", card_list(GATE) + b"# end\x1a" + card_list(HIDDEN), "C P gate\n",
+     [shown(GATE)]),
+    ("inside a type line: the record is cut short", b"Gate\r\nIC\x1aE\r\n" + card_list(*GATE.lines()[2:]),
+     "C P gate\n", []),
+    ("inside a command line", card_list(GATE), "C A gate\n# note\x1aC P gate\n", [shown(GATE)]),
+]:
+    case(f"Ctrl-Z: {name}", stdin=stdin, files={"corp.txt": corp, "runner.txt": RUNNER},
+         expect=out(*groups))
+
 # odd_bytes.txt: one card whose lines hold Shift-JIS trail bytes 0x5C,
 # half-width katakana, a tab and a trailing blank, a CR inside a line, bytes
 # that are no Shift-JIS text, a line ended by CR CR LF, a zero byte, and a

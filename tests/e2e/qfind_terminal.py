@@ -162,6 +162,12 @@ case("stdin from a file: an empty line and a Ctrl-Z as answers",
       card_out(ABC), PAGER_OUT],
      stdin=b"C P door\r\n\r\nC A abc\r\n\x1aC A abc\r\n")
 
+# A Ctrl-Z ends the input file for good: the pager's reset does not bring
+# back the q after it, so both cards are shown and nothing more is read.
+case("stdin from a file: nothing after a Ctrl-Z is an answer",
+     [BANNER_OUT, card_out(DOOR_1), PAGER_OUT, card_out(DOOR_2), PAGER_OUT],
+     stdin=b"C P door\x1aq\n")
+
 
 def filler(size):
     """Comment lines of `size` bytes in all."""

@@ -48,8 +48,8 @@ TEST(text_stream, text_rules)
         {"a\rb\n", {'a', 'b', '\n', E, E}},
         {"\r\r\n", {'\r', '\n', E, E}},                 // the byte after a CR is not tested again
         {"ab\r", {'a', 'b', E, E}},                      // a CR at the very end is dropped
-        {"a\x1a" "b", {'a', E, 'b', E}},                 // bytes after Ctrl-Z stay readable
-        {"\r\x1a" "c", {E, 'c', E}},                     // Ctrl-Z after a dropped CR
+        {"a\x1a" "b", {'a', E, E}},                      // nothing after Ctrl-Z is read
+        {"\r\x1a" "c", {E, E}},                          // Ctrl-Z after a dropped CR
         {std::string("\0\x80\xff\x81\x40", 5), {0, 0x80, 0xff, 0x81, 0x40, E, E}},
     };
     for (const row& r : rows) {
@@ -71,8 +71,20 @@ TEST(text_stream, indicators_are_sticky_and_reads_go_on_after_the_end)
     EXPECT_FALSE(stream.end_of_file);
     EXPECT_EQ(E, stream_getc(stream));
     EXPECT_TRUE(stream.end_of_file);
-    EXPECT_EQ('y', stream_getc(stream));  // read although the indicator is set
+    // A file ends at its Ctrl-Z for good, the reset of the indicators too.
+    stream_reset(stream);
+    EXPECT_EQ(E, stream_getc(stream));
     EXPECT_TRUE(stream.end_of_file);
+
+    // At a terminal the user types on after a Ctrl-Z.
+    byte_feed keys{"x\x1ay"};
+    text_stream typing;
+    keys.attach(typing);
+    typing.terminal = true;
+    EXPECT_EQ('x', stream_getc(typing));
+    EXPECT_EQ(E, stream_getc(typing));
+    EXPECT_EQ('y', stream_getc(typing));  // read although the indicator is set
+    EXPECT_TRUE(typing.end_of_file);
 
     byte_feed failing{"abc"};
     failing.fail_after = 2;

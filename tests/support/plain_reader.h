@@ -42,7 +42,10 @@ struct plain_source {
         if (c == '\r')
             c = raw();  // the byte after a CR is not looked at again
         if (c == 0x1A) {
+            // The end of the data for good: nothing after it is read.
             end_of_file = true;
+            bytes.resize(at);
+            fail_after = std::string::npos;
             return STREAM_END;
         }
         return c;
