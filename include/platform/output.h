@@ -2,7 +2,8 @@
 // carry one field value. Everything goes through one large buffer that is
 // written out when it fills, after each line when the output is a terminal,
 // before standard input waits for more bytes, and at the end of the run.
-// Failed writes are not reported: the output goes on with the next line.
+// A failed write loses its bytes and the output goes on with the next line;
+// the failure is remembered, for the exit status.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,12 @@ void out_field(const char* format, const char* value);
 
 // Writes out everything still held in the buffer.
 void out_flush();
+
+// True once a write to standard output has failed in this run.
+bool output_failed();
+
+// True once standard output has been found to be a pipe whose reader has
+// gone: nothing written from then on can ever be read, so the run should end.
+bool output_gone();
 
 }  // namespace qfind

@@ -11,8 +11,10 @@ namespace qfind {
 // the rest of the run.
 void ignore_interrupt();
 
-// Makes a write to a pipe whose reader has gone fail like any other failed
-// write (the bytes are lost, the run goes on) instead of ending the program.
+// Makes the writes that the system refuses with a signal fail with an error
+// instead, so that qfind can say so in its exit status: a write to a pipe
+// whose reader has gone, and one that would make a file larger than the
+// user's file size limit.
 void ignore_broken_pipe();
 
 // 1 when the descriptor (0 standard input, 1 standard output) is a terminal,
@@ -30,14 +32,21 @@ bool prepare_standard_input();
 int open_for_reading(const char* name);
 
 // Reads up to `capacity` bytes: how many came, 0 at the end of the data, -1
-// when the read failed.
+// when the read failed. A descriptor that has nothing yet, also one that
+// another program left non-blocking, is waited for.
 long read_descriptor(int fd, unsigned char* into, std::size_t capacity);
 
 // Closes a descriptor that open_for_reading gave.
 void close_descriptor(int fd);
 
+// Results of write_standard_output.
+inline constexpr int WRITE_OK = 0;         // every byte was written
+inline constexpr int WRITE_FAILED = -1;    // the rest was lost (a full disk, a closed descriptor)
+inline constexpr int WRITE_NO_READER = -2; // the reader of the pipe has gone for good
+
 // Writes all `count` bytes to standard output, each LF as the system's line
-// end. A write that fails loses its bytes and is not reported.
-void write_standard_output(const unsigned char* bytes, std::size_t count);
+// end, waiting while a non-blocking descriptor is full. On a failure the
+// bytes not yet written are lost.
+int write_standard_output(const unsigned char* bytes, std::size_t count);
 
 }  // namespace qfind

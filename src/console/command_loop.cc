@@ -21,14 +21,15 @@ char method_word[LINE_SIZE];
 char search_word[LINE_SIZE];
 
 // Arguments are taken three at a time; a short last group has its missing
-// words absent. The first group that is refused or fails ends the run.
+// words absent. The first group that is refused or fails ends the run, and
+// so does an output whose reader has gone.
 int run_command_line(int argc, char** argv)
 {
     for (int i = 1; i < argc; i += 3) {
         const char* side = argv[i];
         const char* method = i + 1 < argc ? argv[i + 1] : nullptr;
         const char* key = i + 2 < argc ? argv[i + 2] : nullptr;
-        if (run_query(side, method, key) != 0)
+        if (run_query(side, method, key) != 0 || output_gone())
             return -1;
     }
     return 0;
@@ -45,6 +46,11 @@ int run_prompt_loop()
         if (stdin_is_tty)
             out_text(PROMPT);
         const int result = read_line(in, command_line);
+        // Nobody will see the answer to another command once the reader of
+        // the output has gone (found by the last command or by the write
+        // before this read), so none is carried out.
+        if (output_gone())
+            return -1;
         if (result == READ_ERROR)
             return -1;
         if (result == READ_END)
@@ -78,7 +84,9 @@ int program_main(int argc, char** argv)
 
     const int result = argc >= 2 ? run_command_line(argc, argv) : run_prompt_loop();
     out_flush();
-    return result;
+    // Output that was lost makes the run a failure, though the display and
+    // the commands went on after it.
+    return output_failed() ? -1 : result;
 }
 
 }  // namespace qfind

@@ -43,9 +43,14 @@ int refuse(const char* const (&lines)[N])
     return -1;
 }
 
+// The stream of the card list and its buffer, far larger than a small
+// stack should hold. One list is open at a time, so one stream serves every
+// command. Zero-initialised, so that nothing runs before main.
+constinit text_stream list_stream;
+
 // The card list of one command, closed on every way out of run_query.
 struct card_list {
-    text_stream stream;
+    text_stream& stream = list_stream;
     card_list() = default;
     card_list(const card_list&) = delete;
     card_list& operator=(const card_list&) = delete;

@@ -17,15 +17,23 @@ constinit std::size_t pending_count = 0;
 constinit byte_sink sink = nullptr;
 constinit void* sink_context = nullptr;
 constinit bool line_at_a_time = false;
+constinit bool write_failed = false;
+constinit bool reader_gone = false;
 
 // A write that fails (a full disk, a closed descriptor) loses its bytes; the
-// program carries on as if they had been written.
+// display carries on, and the failure is remembered for the exit status.
+// Once the reader of the pipe has gone nothing is written any more.
 void emit(const unsigned char* bytes, std::size_t count)
 {
-    if (sink)
+    if (sink) {
         sink(sink_context, bytes, count);
-    else
-        write_standard_output(bytes, count);
+        return;
+    }
+    if (reader_gone)
+        return;
+    const int result = write_standard_output(bytes, count);
+    write_failed = write_failed || result != WRITE_OK;
+    reader_gone = result == WRITE_NO_READER;
 }
 
 void put(const char* text, std::size_t count)
@@ -88,6 +96,16 @@ void out_field(const char* format, const char* value)
     put(rest, ends_line ? rest_count - 1 : rest_count);
     if (ends_line)
         end_line();
+}
+
+bool output_failed()
+{
+    return write_failed;
+}
+
+bool output_gone()
+{
+    return reader_gone;
 }
 
 void out_flush()

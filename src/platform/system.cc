@@ -6,9 +6,32 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace qfind {
+namespace {
+
+// A descriptor that another program left non-blocking (a shared pipe, a
+// terminal) answers "not now" instead of waiting; waiting here for it to be
+// ready keeps every byte. False when the wait itself failed.
+bool wait_until_ready(int fd, short events)
+{
+    pollfd watch{fd, events, 0};
+    for (;;) {
+        if (::poll(&watch, 1, -1) >= 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool is_not_now(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+}  // namespace
 
 void ignore_interrupt()
 {
@@ -19,6 +42,9 @@ void ignore_broken_pipe()
 {
 #if defined(SIGPIPE)
     std::signal(SIGPIPE, SIG_IGN);
+#endif
+#if defined(SIGXFSZ)
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
@@ -47,7 +73,9 @@ long read_descriptor(int fd, unsigned char* into, std::size_t capacity)
         const ssize_t got = ::read(fd, into, capacity);
         if (got >= 0)
             return static_cast<long>(got);
-        if (errno != EINTR)
+        if (errno == EINTR)
+            continue;
+        if (!is_not_now(errno) || !wait_until_ready(fd, POLLIN))
             return -1;
     }
 }
@@ -57,18 +85,23 @@ void close_descriptor(int fd)
     ::close(fd);
 }
 
-void write_standard_output(const unsigned char* bytes, std::size_t count)
+int write_standard_output(const unsigned char* bytes, std::size_t count)
 {
     while (count != 0) {
         const ssize_t done = ::write(1, bytes, count);
         if (done < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            if (errno == EPIPE)
+                return WRITE_NO_READER;
+            if (!is_not_now(errno) || !wait_until_ready(1, POLLOUT))
+                return WRITE_FAILED;
+            continue;
         }
         bytes += done;
         count -= static_cast<std::size_t>(done);
     }
+    return WRITE_OK;
 }
 
 }  // namespace qfind

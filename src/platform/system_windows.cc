@@ -9,6 +9,7 @@
 // by a console set to code page 932.
 #include "platform/system.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 
@@ -78,8 +79,8 @@ void ignore_interrupt()
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-// Windows sends no signal for a pipe whose reader has gone: the write just
-// fails, as every failed write may.
+// Windows sends no signal for a pipe whose reader has gone or for a file
+// size limit: the write just fails.
 void ignore_broken_pipe()
 {
 }
@@ -122,16 +123,19 @@ void close_descriptor(int fd)
     _close(fd);
 }
 
-void write_standard_output(const unsigned char* bytes, std::size_t count)
+int write_standard_output(const unsigned char* bytes, std::size_t count)
 {
     while (count != 0) {
         const unsigned chunk = count < INT_MAX ? static_cast<unsigned>(count) : INT_MAX;
         const int done = _write(1, bytes, chunk);
+        if (done < 0 && errno == EPIPE)
+            return WRITE_NO_READER;
         if (done <= 0)
-            return;
+            return WRITE_FAILED;
         bytes += done;
         count -= static_cast<std::size_t>(done);
     }
+    return WRITE_OK;
 }
 
 }  // namespace qfind

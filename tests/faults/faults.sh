@@ -6,6 +6,8 @@
 #   tests/faults/faults.sh build/qfind
 source "$(dirname "$0")/common.sh"
 
+# カードリストファイルのオープンが出来ません
+open_failed=$'\x83J\x81[\x83h\x83\x8A\x83X\x83g\x83t\x83@\x83C\x83\x8B\x82\xCC\x83I\x81[\x83v\x83\x93\x82\xAA\x8Fo\x97\x88\x82\xDC\x82\xB9\x82\xF1'
 # 検索中にエラーが発生
 search_failed=$'\x8C\x9F\x8D\xF5\x92\x86\x82\xC9\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6'
 
@@ -50,26 +52,36 @@ check "corp.txt a directory, prompt loop: the search error, status 0" 0 expected
 timeout 10 "$qfind" R A x C A x R A x </dev/null >out.txt
 check "corp.txt a directory after a good group: later groups not run" 255 expected.txt $? out.txt
 
+# Permissions do not bind root, so there the case runs as nobody, on a copy
+# of the program in a directory that nobody may enter.
 fresh list-unreadable
 chmod 000 runner.txt
-if [ -r runner.txt ]; then
-    echo "skip runner.txt unreadable: permissions do not bind this user"
-else
-    timeout 10 "$qfind" R A x </dev/null >out.txt
-    [ $? = 255 ] && pass "runner.txt unreadable: status 255" || fail "runner.txt unreadable" "status"
+{ cat "$banner"; printf '%s\n' "$open_failed"; } >expected.txt
+as=()
+program=$qfind
+if [ "$(id -u)" = 0 ]; then
+    chmod 711 "$scratch"
+    chmod 755 .
+    cp "$qfind" ./qfind
+    as=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
+    program=./qfind
 fi
+timeout 10 "${as[@]}" "$program" R A x C A x </dev/null >out.txt
+check "runner.txt unreadable: the open failure, later groups not run, status 255" 255 expected.txt $? out.txt
 
-# Output that cannot be written is lost without a word, and the run goes on
-# as usual: same status, no crash, no hang.
+# Output that cannot be written is lost, the commands go on as usual (no
+# crash, no hang), and the status tells that output was lost.
 fresh full
 timeout 10 "$qfind" C P a R P a </dev/null >/dev/full
-check "standard output full, command line: status 0" 0 "" $? /dev/null
+check "standard output full, command line: status 255" 255 "" $? /dev/null
 timeout 10 "$qfind" C P a X A a </dev/null >/dev/full
 check "standard output full, refused group: status 255" 255 "" $? /dev/null
+timeout 10 "$qfind" C A nothing </dev/null >/dev/full
+check "standard output full, the banner alone: status 255" 255 "" $? /dev/null
 printf 'C P a\nR F x\nX\nQUIT\n' | timeout 10 "$qfind" >/dev/full
-check "standard output full, prompt loop: status 0" 0 "" $? /dev/null
+check "standard output full, prompt loop: status 255" 255 "" $? /dev/null
 timeout 10 "$qfind" C P a </dev/null >&-
-check "standard output closed: status 0" 0 "" $? /dev/null
+check "standard output closed: status 255" 255 "" $? /dev/null
 
 # A card list larger than any buffer, its output too: the same cards over
 # and over give the same output over and over, across every buffer boundary.
@@ -80,11 +92,11 @@ for i in $(seq 1 3000); do cat "$samples/corp.txt"; done >corp.txt
 timeout 60 "$qfind" C P a </dev/null >out.txt
 check "a large card list: every card found, in order" 0 expected.txt $? out.txt
 timeout 60 "$qfind" C P a </dev/null >/dev/full
-check "a large card list into a full output: status 0" 0 "" $? /dev/null
+check "a large card list into a full output: status 255" 255 "" $? /dev/null
 # More output than the pipe holds, and its reader gone at once.
 timeout 60 "$qfind" C P a </dev/null | true
-check "standard output a pipe whose reader has gone: status 0" 0 "" "${PIPESTATUS[0]}" /dev/null
+check "standard output a pipe whose reader has gone: status 255" 255 "" "${PIPESTATUS[0]}" /dev/null
 printf 'C P a\nQUIT\n' | timeout 60 "$qfind" | true
-check "the same in the prompt loop: status 0" 0 "" "${PIPESTATUS[1]}" /dev/null
+check "the same in the prompt loop: status 255" 255 "" "${PIPESTATUS[1]}" /dev/null
 
 finish
