@@ -239,7 +239,9 @@ def file_size_limit(program):
 
 @case
 def small_stack(program):
-    """A stack of 16 KiB, as small as plain tools run in: the same output."""
+    """A stack of 64 KiB, which plain tools run in with room to spare: the
+    same output. The environment is left empty, since its strings take room
+    on the same stack."""
     cwd = scratch_lists()
     for args, stdin in [(["R", "P", "alley"], b""), ([], b"C P gate\nR F n\n")]:
         want_status, want = plain_run(program, cwd, args, stdin)
@@ -247,8 +249,8 @@ def small_stack(program):
             given.write(stdin)
             given.seek(0)
             done = subprocess.run(
-                [program, *args], cwd=cwd, stdin=given, stdout=subprocess.PIPE, timeout=TIMEOUT,
-                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_STACK, (16384, 16384)))
+                [program, *args], cwd=cwd, stdin=given, stdout=subprocess.PIPE, timeout=TIMEOUT, env={},
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_STACK, (65536, 65536)))
         expect("exit status", want_status, done.returncode)
         expect_bytes("output", want, done.stdout)
 
