@@ -15,7 +15,9 @@ shows exactly what it should up to there, no more, so output that comes too
 early, too late or not at all fails; every wait has a time limit, so a hang
 fails too. What the terminal shows is compared with its CR LF line ends
 taken as LF. What the user types is echoed by the terminal; the script
-says what each key echoes.
+says what each key echoes. When the last thing a script does is type, the
+echo of those keys may be lost: a pseudo-terminal whose program has ended
+can drop output that it has not yet handed on, so that echo is not required.
 """
 
 import argparse
@@ -55,6 +57,14 @@ class Keys:
         self.keys, self.echo = keys, echo
 
 
+class FeedList:
+    """The card list `name`, a FIFO that the program is waiting to open, is
+    written with `content` and closed."""
+
+    def __init__(self, name, content):
+        self.name, self.content = name, content
+
+
 def typed(text):
     """A line typed and ended with Enter (which sends CR)."""
     return Keys(sj(text) + b"\r", sj(text) + b"\n")
@@ -81,12 +91,14 @@ def card_out(card):
 
 
 class Case:
-    def __init__(self, name, script, status=0, args=(), stdin=None, stdout_file=None):
-        """`script` alternates expected terminal output (bytes) and Keys.
-        `stdin`: bytes read from a file instead of the terminal. `stdout_file`:
-        the bytes expected in a file that takes standard output."""
+    def __init__(self, name, script, status=0, args=(), stdin=None, stdout_file=None, fifo=None):
+        """`script` alternates expected terminal output (bytes) and Keys or
+        FeedList steps. `stdin`: bytes read from a file instead of the
+        terminal. `stdout_file`: the bytes expected in a file that takes
+        standard output. `fifo`: the name of a card list that is a FIFO."""
         self.name, self.script, self.status = name, script, status
         self.args, self.stdin, self.stdout_file = list(args), stdin, stdout_file
+        self.fifo = fifo
 
 
 CASES = []
@@ -140,6 +152,15 @@ for label, answer, stops in [
 case("pager: stopping one command-line group does not stop the next", [
     BANNER_OUT, card_out(DOOR_1), PAGER_OUT, typed("q"), card_out(ABC), PAGER_OUT, ENTER,
 ], args=["C", "F", "door", "C", "A", "abc"])
+
+# ---- output is on the screen before the program waits ----------------------------
+# Each line goes to the terminal when it is complete, also when the program
+# then waits for something other than the user: here the opening of a card
+# list that is a FIFO, which waits until the list's writer comes.
+
+case("terminal output: the banner is shown before a card list that waits", [
+    BANNER_OUT, FeedList("corp.txt", card_list(DOOR_1, ABC)), card_out(ABC), PAGER_OUT, ENTER,
+], args=["C", "A", "abc"], fifo="corp.txt")
 
 # ---- one of the two redirected ---------------------------------------------------
 
@@ -216,6 +237,10 @@ class Run:
         cwd.mkdir()
         for name, content in LISTS.items():
             (cwd / name).write_bytes(content)
+        if case.fifo is not None:
+            (cwd / case.fifo).unlink()
+            os.mkfifo(cwd / case.fifo)
+        self.cwd = cwd
         stdin_path = scratch / "stdin"
         if case.stdin is not None:
             stdin_path.write_bytes(case.stdin)
@@ -278,7 +303,28 @@ class Run:
         if self.screen() != expected:
             raise Failure(self.mismatch(expected))
 
-    def finish(self, expected, status):
+    def feed_list(self, step):
+        # Opening without waiting fails until the program has begun to open
+        # the FIFO for reading; a program that never does fails the case.
+        deadline = time.monotonic() + WAIT
+        while True:
+            try:
+                fifo = os.open(self.cwd / step.name, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise Failure(f"{step.name} not opened after {WAIT} s")
+                time.sleep(0.02)
+        try:
+            os.set_blocking(fifo, True)
+            os.write(fifo, step.content)
+        finally:
+            os.close(fifo)
+
+    def finish(self, expected, status, echo_from=None):
+        """Waits for the end. `echo_from`: where in `expected` the echo of
+        the last keys begins, when nothing is expected after it; that echo
+        may be cut short or lost."""
         deadline = time.monotonic() + WAIT
         while self.running():
             if time.monotonic() > deadline:
@@ -286,7 +332,10 @@ class Run:
             self.read(0.02)
         while self.read(0.2):
             pass
-        if self.screen() != expected:
+        screen = self.screen()
+        echo_lost = (echo_from is not None and len(screen) >= echo_from
+                     and expected.startswith(screen))
+        if screen != expected and not echo_lost:
             raise Failure(self.mismatch(expected))
         if self.status != status:
             raise Failure(f"exit status {self.status}, expected {status}")
@@ -310,17 +359,23 @@ def run_case(program, case):
     scratch = Path(tempfile.mkdtemp(prefix="qfind-tty-"))
     run = Run(program, case, scratch)
     expected = b""
+    echo_from = None
     try:
         for step in case.script:
             if isinstance(step, bytes):
                 expected += step
+                echo_from = None
                 continue
             run.settle(expected)
             if not run.running():
                 raise Failure(f"ended with status {run.status} before the user was done")
+            if isinstance(step, FeedList):
+                run.feed_list(step)
+                continue
             os.write(run.master, step.keys)
+            echo_from = len(expected)
             expected += step.echo
-        run.finish(expected, case.status)
+        run.finish(expected, case.status, echo_from)
         if case.stdout_file is not None:
             got = run.stdout_path.read_bytes()
             if got != case.stdout_file:

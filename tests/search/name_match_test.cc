@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "search.h"
 
 namespace qfind {
@@ -27,6 +29,38 @@ TEST(compare_nocase, results)
     // Full-width letters and half-width katakana are not folded.
     EXPECT_NE(0, compare_nocase("\x82\x60", "\x82\x81"));   // Ａ and ａ
     EXPECT_NE(0, compare_nocase("\xb1", "\xd1"));
+}
+
+// Only A to Z fold: the letters at both ends of the range do, and their
+// neighbours @ [ ` { do not, so a fold limit off by one fails here.
+TEST(compare_nocase, fold_limits)
+{
+    struct row {
+        const char* a;
+        const char* b;
+        int expected;
+    };
+    const row rows[] = {
+        {"A", "a", 0},
+        {"Z", "z", 0},
+        {"z", "Z", 0},
+        {"AZ", "az", 0},
+        {"@", "`", 0x40 - 0x60},
+        {"`", "@", 0x60 - 0x40},
+        {"[", "{", 0x5b - 0x7b},
+        {"{", "[", 0x7b - 0x5b},
+        {"@", "a", 0x40 - 0x61},
+        {"[", "z", 0x5b - 0x7a},
+        {"`", "A", 0x60 - 0x61},
+        {"{", "Z", 0x7b - 0x7a},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.a) + " " + r.b);
+        EXPECT_EQ(r.expected, compare_nocase(r.a, r.b));
+        EXPECT_EQ(r.expected, compare_nocase_n(r.a, r.b, 1));
+    }
+    EXPECT_EQ(2, match_part("xZ", "z"));
+    EXPECT_EQ(0, match_part("@", "`"));
 }
 
 TEST(compare_nocase_n, results)
