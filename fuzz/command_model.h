@@ -16,6 +16,7 @@
 
 #include "console.h"
 #include "fuzz_support.h"
+#include "word_model.h"
 #include "platform/output.h"
 #include "search.h"
 #include "texts.h"
@@ -145,6 +146,52 @@ struct ref_answers {
     }
 };
 
+// The pager's answer from the typed input of the whole program, which the
+// prompt loop reads too, and the reset after it: at a terminal the next
+// byte is taken through the text rules and the rest of the typed line that
+// was already handed over is dropped, unless the answer was its line end;
+// from a file or a pipe the next byte is only looked at (after a CR the
+// byte behind it, fetched when it is not there yet) and stays for the next
+// read. Both indicators are clear afterwards.
+int ref_pager_answer(ref_stream& s, bool terminal)
+{
+    int answer = 0;
+    if (terminal) {
+        answer = s.getc();
+        const bool answer_was_line_end = s.next != 0 && s.chunk[s.next - 1] == '\n';
+        if (s.next != s.limit && !answer_was_line_end) {
+            while (s.next != s.limit && s.chunk[s.next] != '\n')
+                ++s.next;
+            if (s.next != s.limit)
+                ++s.next;
+        }
+    } else {
+        answer = s.raw();
+        if (answer >= 0) {
+            --s.next;
+            if (answer == 0x0D && s.next + 1 == s.limit) {
+                s.chunk[0] = 0x0D;
+                s.next = 0;
+                s.limit = 1;
+                const long got = s.supply(s.context, s.chunk.data() + 1, s.chunk.size() - 1);
+                if (got == 0)
+                    s.end_of_file = true;
+                if (got < 0)
+                    s.error = true;
+                answer = got == 0 ? REF_END : got < 0 ? REF_ERROR : 0;
+                if (got > 0)
+                    s.limit += static_cast<std::size_t>(got);
+            }
+            if (answer >= 0) {
+                const unsigned char c = s.chunk[s.next] == 0x0D ? s.chunk[s.next + 1] : s.chunk[s.next];
+                answer = c == 0x1A ? REF_END : c;
+            }
+        }
+    }
+    s.end_of_file = s.error = false;
+    return answer;
+}
+
 // ---- the expected output ------------------------------------------------
 
 void line_of(std::string& out, const char* text)
@@ -201,6 +248,9 @@ struct command {
     const std::uint8_t* list = nullptr;
     std::size_t list_size = 0;
     ref_answers answers;
+    // When set, the pager's answers come from the program's typed input.
+    ref_stream* typed = nullptr;
+    bool typed_terminal = false;
 };
 
 // The messages, the search and the display worked out for one command.
@@ -273,7 +323,7 @@ int expected_run(const command& c, std::string& out)
         if (!c.pager)
             continue;
         line_of(out, PAGER_PROMPT);
-        const int answer = answers.next();
+        const int answer = c.typed ? ref_pager_answer(*c.typed, c.typed_terminal) : answers.next();
         if (answer == 'q' || answer == 'Q')
             break;
     }

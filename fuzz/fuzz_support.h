@@ -346,36 +346,4 @@ inline int ref_match_part(const char* name, const char* key)
     return 0;
 }
 
-// ---- reference: the command word splitter ------------------------------
-
-// The splitting rules, step by step.
-inline std::size_t ref_next_token(const std::string& line, std::size_t start, std::string& word)
-{
-    bool quoted = false;
-    bool begun = false;
-    word.clear();
-    std::size_t at = start;
-    while (at < line.size()) {
-        const char c = line[at];
-        if (quoted) {
-            if (c == '"')
-                quoted = false;
-            else
-                word += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ' ' || c == '\t') {
-            if (begun)
-                return at + 1;
-        } else {
-            begun = true;
-            if (c == ',')
-                return at;
-            word += c;
-        }
-        ++at;
-    }
-    return at;
-}
-
 }  // namespace qfind::fuzz

@@ -158,9 +158,10 @@ def main():
     for name, data in queries.items():
         write("run_query", name, data)
 
-    def program(typed, card_list, pattern=PATTERNS["whole"]):
+    # terminals: 0x40 standard output, 0x80 standard input
+    def program(typed, card_list, pattern=PATTERNS["whole"], terminals=0):
         part = pattern + typed
-        return bytes([len(part) & 0xFF, len(part) >> 8]) + part + card_list
+        return bytes([len(part) & 0xFF, len(part) >> 8 | terminals]) + part + card_list
 
     sessions = {
         "commands": program(b"# comment\r\nC P card\r\nR a \"Sample Card One\"\r\nX A a\r\nC Q a\r\n\r\n"
@@ -171,6 +172,12 @@ def main():
         "read-error": program(b"C P one\r\nC P two\r\n", WORKED, PATTERNS["fail-once"]),
         "bytewise": program(b"r p a\nC P " + b"x" * 300 + b"\nquit\n", samples["runner"], PATTERNS["bytes"]),
         "malformed": program(b"C P N\nR P N\n", CARD_DATA["six-text"]),
+        "pager-typed": program(b"C P a\r\n\r\nquit now\r\nC P sample\r\n\x1a\r\nq\r\nquit\r\n",
+                               samples["corp"], PATTERNS["whole"], 0xC0),
+        "pager-typed-bytewise": program(b"C P a\nnext\nQ\nC P a\n\n", samples["corp"], PATTERNS["bytes"], 0xC0),
+        "pager-from-file": program(b"C P sample\r\nq\r\nC P a\r\n\rq\r\n", WORKED, PATTERNS["mixed"], 0x40),
+        "pager-after-ctrl-z": program(b"C P sample\x1aq\r\n", WORKED, PATTERNS["whole"], 0x40),
+        "prompt-only": program(b"# note\r\nC P sample\r\nX\r\n", WORKED, PATTERNS["pause"], 0x80),
     }
     for name, data in sessions.items():
         write("program", name, data)

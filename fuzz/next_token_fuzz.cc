@@ -2,7 +2,7 @@
 // makes them: positions never go back and never pass the end,
 // each word fits its buffer and holds no double quote, the line is left as
 // it was, and words and positions are those of the splitting rules,
-// taken here one byte at a time.
+// worked out here by marking the bytes first.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "fuzz_support.h"
+#include "word_model.h"
 
 using namespace qfind;
 using namespace qfind::fuzz;

@@ -1,18 +1,23 @@
 // The whole program in its prompt loop: arbitrary typed input, handed out
 // in chunks of a fuzzer-chosen pattern with failing reads and typed ends
 // among them, and an arbitrary card list as both corp.txt and runner.txt.
-// The banner, every command's output and the result must be what the
-// reference line reader, splitter and command model give.
+// Standard output, standard input, both or neither are terminals, so the
+// prompt and the pager are in play, the pager taking its answers from the
+// same typed input as the prompt loop. The banner, every command's output
+// and the result must be what the reference line reader, splitter, pager
+// and command model give.
 //
-// Input: two bytes (little-endian) with the length of the typed part, the
-// typed part (a chunk pattern and the bytes typed, as for read_line), then
-// the card list.
+// Input: two bytes (little-endian): the length of the typed part in the
+// low 14 bits, then one bit for standard output being a terminal and one
+// for standard input; the typed part (a chunk pattern and the bytes typed,
+// as for read_line), then the card list.
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include "command_model.h"
@@ -22,21 +27,40 @@ using namespace qfind::fuzz;
 
 namespace {
 
-// Descriptors 0 and 1 on the null device while the program runs, so that
-// neither is a terminal whatever the fuzzer was started from; the output
-// is captured anyway and standard input is the fuzzer's.
+// A pseudo-terminal, opened once, that descriptors 0 and 1 are put on when
+// the input asks for a terminal; nothing is ever written to it or read from
+// it, since the output is captured and standard input is the fuzzer's.
+// -1 when the system has none.
+int terminal_for_tests()
+{
+    static int slave = [] {
+        int master = -1;
+        int other = -1;
+        if (::openpty(&master, &other, nullptr, nullptr, nullptr) != 0)
+            return -1;
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(other, F_SETFD, FD_CLOEXEC);
+        return other;
+    }();
+    return slave;
+}
+
+// Descriptors 0 and 1 on the pseudo-terminal or on the null device while
+// the program runs, so that each is a terminal exactly when the input says,
+// whatever the fuzzer was started from.
 struct quiet_descriptors {
     int saved[2] = {-1, -1};
-    struct sigaction interrupt, pipe;
+    struct sigaction interrupt, pipe, size_limit;
 
-    quiet_descriptors()
+    explicit quiet_descriptors(const bool (&terminal)[2])
     {
         ::sigaction(SIGINT, nullptr, &interrupt);
         ::sigaction(SIGPIPE, nullptr, &pipe);
+        ::sigaction(SIGXFSZ, nullptr, &size_limit);
         const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         for (int fd = 0; fd < 2; ++fd) {
             saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-            ::dup2(null, fd);
+            ::dup2(terminal[fd] ? terminal_for_tests() : null, fd);
         }
         ::close(null);
     }
@@ -54,12 +78,13 @@ struct quiet_descriptors {
         // own handlers come back.
         ::sigaction(SIGINT, &interrupt, nullptr);
         ::sigaction(SIGPIPE, &pipe, nullptr);
+        ::sigaction(SIGXFSZ, &size_limit, nullptr);
     }
 };
 
 // The prompt loop worked out: banner, then one command a line until QUIT,
 // the end of the input or a read error.
-int expected_program(ref_stream& typed, const command& lists, std::string& out)
+int expected_program(ref_stream& typed, const command& lists, bool prompt, std::string& out)
 {
     line_of(out, BANNER_TITLE);
     line_of(out, BANNER_VERSION);
@@ -67,6 +92,8 @@ int expected_program(ref_stream& typed, const command& lists, std::string& out)
     for (;;) {
         if (typed.end_of_file)
             return 0;
+        if (prompt)
+            out += PROMPT;
         unsigned char line[LINE_SIZE];
         std::size_t length = 0;
         const int r = ref_read_line(typed, line, length);
@@ -95,12 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 {
     if (size < 2)
         return 0;
-    std::size_t typed_size = input[0] | static_cast<std::size_t>(input[1]) << 8;
+    std::size_t typed_size = (input[0] | static_cast<std::size_t>(input[1]) << 8) & 0x3FFF;
+    // Standard output, standard input a terminal; not where there is none.
+    const bool has_terminal = terminal_for_tests() >= 0;
+    const bool terminal[2] = {has_terminal && (input[1] & 0x80) != 0, has_terminal && (input[1] & 0x40) != 0};
     if (typed_size > size - 2)
         typed_size = size - 2;
     const std::uint8_t* typed = input + 2;
+    static ref_stream ref;
     command lists;
     lists.both_lists = true;
+    lists.pager = terminal[1];
+    lists.typed = &ref;
+    lists.typed_terminal = terminal[0];
     lists.list = typed + typed_size;
     lists.list_size = size - 2 - typed_size;
 
@@ -115,12 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     text_stream& in = standard_input();
     stream_attach(in, chunked_feed::supply, &feed);
     in.flushes_output = true;
+    in.terminal = terminal[0];
 
     std::string got;
     const int descriptor = lowest_free_descriptor();
     int result = 0;
     {
-        quiet_descriptors quiet;
+        quiet_descriptors quiet(terminal);
         output_attach(capture, &got);
         char name[] = "qfind";
         char* argv[] = {name, nullptr};
@@ -135,13 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     FUZZ_CHECK(::fchdir(home_directory) == 0, "cannot go back");
 
     auto where = [&] {
-        return "typed " + shown(typed, typed_size) + "\nlist " + shown(lists.list, lists.list_size);
+        return std::string(terminal[0] ? "input a terminal, " : "") + (terminal[1] ? "output a terminal, " : "") +
+               "typed " + shown(typed, typed_size) + "\nlist " + shown(lists.list, lists.list_size);
     };
     FUZZ_CHECK(descriptor == descriptor_after, "a descriptor was left open; " + where());
-    static ref_stream ref;
     ref.attach(chunked_feed::supply, &ref_feed);
+    ref.terminal = terminal[0];
     std::string want;
-    const int want_result = expected_program(ref, lists, want);
+    const int want_result = expected_program(ref, lists, terminal[0], want);
     FUZZ_CHECK(result == want_result,
                "result " + std::to_string(result) + ", reference " + std::to_string(want_result) + "; " + where());
     FUZZ_CHECK(got == want, "output\n" + shown(got) + "\nreference\n" + shown(want) + "\n" + where());
