@@ -109,8 +109,9 @@ long stream_skip_plain_line(text_stream& stream, std::size_t capacity);
 int stream_answer(text_stream& stream);
 
 // Clears both indicators; a stream that a Ctrl-Z has ended stays ended, and
-// the next read sets the end-of-file indicator again. On a terminal it also drops the rest of the line
-// the terminal has already delivered, its LF included, without reading more.
+// the next read sets the end-of-file indicator again. On a terminal it also
+// drops the rest of the line the terminal has already delivered, its LF
+// included, without reading more.
 void stream_reset(text_stream& stream);
 
 }  // namespace qfind
