@@ -88,6 +88,7 @@ def installed_failures(deb, files, version, programs):
         if status != 0 or not files <= listed:
             failures.append("dpkg -L qfind lacks %s" % ", ".join(sorted(files - listed)))
         failures += ["installed in /usr: " + f for f in check_tree("/usr", version, programs)]
+        print("installed with dpkg -i, listed by dpkg -L and run from /usr")
         return failures
     finally:
         status, text = dpkg(["-r", "qfind"])
