@@ -10,7 +10,6 @@ set(CPACK_PACKAGE_CONTACT "the qfind authors <qfind@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "look up cards in Shift-JIS card lists")
 # Programs are stripped of their symbols and debugging information.
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
