@@ -1,19 +1,27 @@
 # Short names for the usual commands; CMake does the work.
+#
+# make, make demo, make install and make package need a compiler, CMake and
+# Ninja only; make test also builds the tests (GoogleTest, Python 3).
+# BUILD_TYPE=Debug gives a debug build of any of them (in a build directory
+# of its own, say BUILD=build-debug, so as not to replace the fast build).
 BUILD ?= build
+BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all test demo install clean bench test-asan fuzz fuzz-smoke
+.PHONY: all test demo install package clean bench test-asan fuzz fuzz-smoke
 
 all:
-	cmake -S . -B $(BUILD) -G Ninja -DQFIND_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQFIND_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)
 
 # Configures, builds and runs every test, also on a build without the
-# vector code.
-test: all
+# vector code. The tests stay switched on in $(BUILD) afterwards.
+test:
+	$(MAKE) all CMAKE_FLAGS="-DQFIND_TESTS=ON $(CMAKE_FLAGS)"
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300
-	cmake -S . -B $(BUILD)-portable -G Ninja -DQFIND_WERROR=ON -DQFIND_NO_VECTOR=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD)-portable -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQFIND_WERROR=ON \
+	  -DQFIND_TESTS=ON -DQFIND_NO_VECTOR=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-portable
 	ctest --test-dir $(BUILD)-portable --output-on-failure --timeout 300
 
@@ -26,14 +34,20 @@ bench:
 demo: all
 	sh tools/demo.sh $(BUILD)/qfind samples
 
-# bin/qfind, the manual page and the sample lists under $(PREFIX).
+# The programs (stripped), the manual pages, the sample lists and the
+# documents under $(PREFIX).
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# $(BUILD)/qfind_VERSION_amd64.deb, a Debian package of what make install
+# installs, for /usr.
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 # The whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer,
 # built with clang, whose checks also catch arithmetic on a null pointer.
 test-asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Debug -DQFIND_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++"
+	$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_FLAGS="-DQFIND_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++"
 
 # Every fuzz target for FUZZ_SECONDS each (clang, libFuzzer), two at a time;
 # fuzz-smoke runs FUZZ_RUNS inputs each with a fixed seed.
@@ -45,20 +59,27 @@ fuzz:
 fuzz-smoke:
 	fuzz/run.sh smoke $(FUZZ_RUNS)
 
+# Every build directory that a target of this file makes.
 clean:
-	rm -rf $(BUILD) $(BUILD)-portable
+	rm -rf $(BUILD) $(BUILD)-portable build-asan build-asan-portable build-fuzz build-bench \
+	  $(WINDOWS_BUILD)
 
 # The Windows program, build-windows/qfind.exe, cross-built with MinGW-w64;
 # its tests run it under Wine.
 WINDOWS_BUILD ?= build-windows
 
-.PHONY: windows test-windows
+.PHONY: windows test-windows package-windows
 
 windows:
-	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DQFIND_WERROR=ON -DQFIND_TESTS=OFF \
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQFIND_WERROR=ON -DQFIND_TESTS=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 	cmake --build $(WINDOWS_BUILD)
 
 test-windows: windows
 	cmake --build $(WINDOWS_BUILD) --target windows_tests
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --timeout 300 --no-tests=error
+
+# $(WINDOWS_BUILD)/qfind-VERSION-win64.zip: qfind.exe, the README, the card
+# list guide, the sample lists and the copyright notice in one folder.
+package-windows: windows
+	cd $(WINDOWS_BUILD) && cpack -G ZIP

@@ -33,7 +33,9 @@ int run_query(const char* side_word, const char* method_word, const char* key);
 
 // The whole program: start-up, banner, then command-line mode with
 // arguments or the prompt loop without. Returns 0, or -1 after a refused or
-// failed command-line group or a read error on standard input.
+// failed command-line group or a read error on standard input. The one
+// argument "--help" or "--version" prints the usage or the version instead,
+// without the banner, and returns 0.
 int program_main(int argc, char** argv);
 
 }  // namespace qfind

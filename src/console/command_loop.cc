@@ -1,4 +1,6 @@
 // Start-up, the banner, command-line mode and the prompt loop.
+#include <cstring>
+
 #include "cardfile.h"
 #include "console.h"
 #include "platform/output.h"
@@ -33,6 +35,23 @@ int run_command_line(int argc, char** argv)
             return -1;
     }
     return 0;
+}
+
+// "--help" or "--version" as the one argument asks for the usage or the
+// version instead of a command; any other arguments, these words among
+// others included, are commands.
+int run_information(const char* argument)
+{
+    if (std::strcmp(argument, "--help") == 0) {
+        for (const char* line : HELP_MESSAGE)
+            out_line(line);
+        return 0;
+    }
+    if (std::strcmp(argument, "--version") == 0) {
+        out_line(VERSION_LINE);
+        return 0;
+    }
+    return -1;
 }
 
 int run_prompt_loop()
@@ -78,11 +97,15 @@ int program_main(int argc, char** argv)
     // card list can never be mistaken for it.
     standard_input();
 
-    out_line(BANNER_TITLE);
-    out_line(BANNER_VERSION);
-    out_line(BANNER_NOTICE);
-
-    const int result = argc >= 2 ? run_command_line(argc, argv) : run_prompt_loop();
+    int result = 0;
+    if (argc == 2 && run_information(argv[1]) == 0) {
+        // The usage or the version instead of the banner and a command.
+    } else {
+        out_line(BANNER_TITLE);
+        out_line(BANNER_VERSION);
+        out_line(BANNER_NOTICE);
+        result = argc >= 2 ? run_command_line(argc, argv) : run_prompt_loop();
+    }
     out_flush();
     // Output that was lost makes the run a failure, though the display and
     // the commands went on after it.
