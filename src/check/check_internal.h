@@ -30,6 +30,10 @@ void add_shown(text_line& line, const char* bytes, std::size_t count);
 // `count` when all are.
 std::size_t cp932_invalid_at(const unsigned char* bytes, std::size_t count);
 
+// The same test, true when all are valid, on a line as read_line delivered
+// it: `line` is a LINE_SIZE buffer and line[length] is zero.
+bool cp932_line_valid(const unsigned char* line, std::size_t length);
+
 // True when the first `keep` bytes of `bytes` end with the first byte of a
 // double-byte character whose second byte is cut off.
 bool cut_inside_character(const unsigned char* bytes, std::size_t keep);
@@ -38,9 +42,13 @@ bool cut_inside_character(const unsigned char* bytes, std::size_t keep);
 // than one byte.
 bool looks_like_utf8(const unsigned char* bytes, std::size_t count);
 
+struct raw_scan;
+
 // The state of one list being checked, shared by the record walk and the
 // raw scan.
 struct check_run {
+    raw_scan* scan;
+    const text_stream* stream;
     const char* name;
     const check_options* options;
     check_result result;
@@ -80,8 +88,10 @@ struct raw_scan {
 // taken of the last bytes, then asks the list's own supply for more.
 long raw_supply(void* scan, unsigned char* into, std::size_t capacity);
 
-// Scans the bytes the stream has taken up to `next`.
-void raw_advance(raw_scan& scan, const unsigned char* next);
+// Scans the bytes the stream has taken up to `next`: up to the last whole
+// block of 16 bytes before it, or with `exact` up to `next` itself, so that
+// everything the scan has to tell of the lines before `next` is told.
+void raw_advance(raw_scan& scan, const unsigned char* next, bool exact);
 
 // After the walk has stopped with the stream at `next`: finishes the last
 // line and reports the bytes that were never read.

@@ -67,6 +67,14 @@ std::size_t seen_before(name_table& table, const char* name, std::size_t length,
     }
 }
 
+// A diagnostic of the walk, told after what the raw bytes up to the stream's
+// position have to tell.
+void tell(check_run& run, std::size_t line_number, const char* kind, const text_line& message)
+{
+    raw_advance(*run.scan, run.stream->next, true);
+    report(run, line_number, kind, message);
+}
+
 bool is_separator(const char* line, std::size_t length)
 {
     return next_place(PLACE_SEPARATOR, line, length) == PLACE_DONE;
@@ -133,13 +141,13 @@ void check_cut(check_run& run, std::size_t line_number, const char* line, std::s
         add_text(message, check_texts::CUT_INSIDE);
     add_text(message, check_texts::CUT_LOST);
     add_shown(message, line + keep, length - keep);
-    report(run, line_number, check_texts::WARNING, message);
+    tell(run, line_number, check_texts::WARNING, message);
 }
 
 void check_bytes(check_run& run, std::size_t line_number, const char* line, std::size_t length)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line);
-    if (cp932_invalid_at(bytes, length) == length)
+    if (cp932_line_valid(bytes, length))
         return;
     text_line message;
     if (looks_like_utf8(bytes, length)) {
@@ -154,7 +162,7 @@ void check_bytes(check_run& run, std::size_t line_number, const char* line, std:
         add_text(message, check_texts::NOT_CP932);
         add_shown(message, line, length);
     }
-    report(run, line_number, check_texts::WARNING, message);
+    tell(run, line_number, check_texts::WARNING, message);
 }
 
 // The walk over the list in `stream`, whose raw bytes pass `scan`.
@@ -173,12 +181,12 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
         if ((place == PLACE_NAME || resynchronising) && stream.end_of_file)
             break;
         const int result = read_line(stream, line, length);
-        raw_advance(scan, stream.next);
+        raw_advance(scan, stream.next, false);
         if (result == READ_ERROR) {
             run.result.unreadable = true;
             text_line message;
             add_text(message, check_texts::CANNOT_READ);
-            report(run, scan.line, check_texts::ERROR, message);
+            tell(run, scan.line, check_texts::ERROR, message);
             break;
         }
         if (result == READ_END) {
@@ -188,7 +196,7 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
                 add_record(message, record);
                 add_text(message, check_texts::CLOSE);
                 add_text(message, check_texts::DROPPED_2);
-                report(run, record.start_line, check_texts::WARNING, message);
+                tell(run, record.start_line, check_texts::WARNING, message);
             }
             break;
         }
@@ -199,7 +207,7 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
             add_text(message, check_texts::NOTE_COMMENT_1);
             add_number(message, record.start_line);
             add_text(message, check_texts::NOTE_COMMENT_2);
-            report(run, previous + 1, check_texts::NOTE, message);
+            tell(run, previous + 1, check_texts::NOTE, message);
         }
         previous = at;
         check_bytes(run, at, line, length);
@@ -219,7 +227,7 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
             if (length == 0) {
                 text_line message;
                 add_text(message, check_texts::EMPTY_NAME);
-                report(run, at, check_texts::WARNING, message);
+                tell(run, at, check_texts::WARNING, message);
             } else if (names != nullptr) {
                 if (const std::size_t first = seen_before(*names, line, length, at)) {
                     text_line message;
@@ -227,7 +235,7 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
                     add_number(message, first);
                     add_text(message, check_texts::NOTE_SAME_NAME_2);
                     add_shown(message, line, length);
-                    report(run, at, check_texts::NOTE, message);
+                    tell(run, at, check_texts::NOTE, message);
                 }
             }
         } else if (continued && record.split_line == 0) {
@@ -260,7 +268,7 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
                 add_text(message, check_texts::SEARCH_STOPS);
                 run.result.first_error_line = at;
             }
-            report(run, at, check_texts::ERROR, message);
+            tell(run, at, check_texts::ERROR, message);
             resynchronising = true;
             place = PLACE_NAME;
         }
@@ -318,10 +326,11 @@ void report(check_run& run, std::size_t line_number, const char* kind, const tex
 
 check_result check_list(const char* name, byte_supply supply, void* context, const check_options& options)
 {
-    check_run run{name, &options, {}};
-    raw_scan scan{&run, supply, context};
     // The stream is large; it lives on the heap, as the names do.
     const std::unique_ptr<text_stream> stream(new text_stream);
+    check_run run{nullptr, stream.get(), name, &options, {}};
+    raw_scan scan{&run, supply, context};
+    run.scan = &scan;
     stream_attach(*stream, raw_supply, &scan);
     std::unique_ptr<name_table, decltype(&std::free)> names(nullptr, &std::free);
     if (options.verbose)

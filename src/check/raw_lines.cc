@@ -3,6 +3,8 @@
 // NUL hides never reaches the line reader, so it is seen here. Only bytes
 // of 0x1A and below matter besides counting, and lines are mostly text, so
 // the scan runs from one such byte to the next.
+#include <cstdint>
+
 #include "check_internal.h"
 #include "check_texts.h"
 
@@ -99,7 +101,8 @@ void keep(raw_scan& scan, unsigned char c)
     ++scan.length;
 }
 
-void scan_bytes(raw_scan& scan, const unsigned char* at, const unsigned char* end)
+// The bytes of [at, end), one at a time through the text rules.
+void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end)
 {
     while (at != end) {
         const unsigned char c = *at++;
@@ -136,6 +139,79 @@ void scan_bytes(raw_scan& scan, const unsigned char* at, const unsigned char* en
     }
 }
 
+constexpr std::size_t BLOCK = 64;
+
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+inline std::uint64_t bits(__m128i mask, int part)
+{
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(mask))} << (16 * part);
+}
+#endif
+
+// The usual 64 bytes: text, tabs and CR LF pairs, with nothing to tell but
+// a line that grew too long. False, with nothing done, for any other bytes.
+// A line in the middle of the block is shorter than the block, so only the
+// line that the first LF ends can be too long.
+bool scan_plain(raw_scan& scan, const unsigned char* at)
+{
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+    std::uint64_t low = 0, cr = 0, lf = 0, tab = 0;
+    const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
+    for (int part = 0; part < 4; ++part) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+        low |= bits(_mm_cmpeq_epi8(_mm_min_epu8(block, ctrl_z), block), part);
+        cr |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(CR))), part);
+        lf |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(LF))), part);
+        tab |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')), part);
+    }
+    if ((low & ~(cr | lf | tab)) != 0 || cr << 1 != lf || (cr >> 63) != 0)
+        return false;
+    std::size_t start = 0;
+    if (lf != 0) {
+        const auto end = static_cast<std::size_t>(__builtin_ctzll(lf));
+        // The CR before the LF is dropped.
+        if (scan.length == 0 && end != 0)
+            scan.comment = at[0] == '#';
+        scan.length += end - 1;
+        if (scan.length > LONGEST_LINE || scan.nul_at != 0 || scan.lone_crs != 0 || scan.last_is_cr) {
+            end_line(scan, true, true);
+        } else {
+            ++scan.line;
+            scan.length = 0;
+            scan.comment = false;
+        }
+        scan.line += static_cast<std::size_t>(__builtin_popcountll(lf)) - 1;
+        start = static_cast<std::size_t>(63 - __builtin_clzll(lf)) + 1;
+        scan.length = 0;
+        scan.comment = false;
+    }
+    if (start < BLOCK) {
+        if (scan.length == 0)
+            scan.comment = at[start] == '#';
+        scan.length += BLOCK - start;
+        scan.last_is_cr = false;
+    }
+    return true;
+#else
+    (void)scan;
+    (void)at;
+    return false;
+#endif
+}
+
+void scan_bytes(raw_scan& scan, const unsigned char* at, const unsigned char* end)
+{
+    while (at != end) {
+        if (!scan.after_cr && static_cast<std::size_t>(end - at) >= BLOCK && scan_plain(scan, at)) {
+            at += BLOCK;
+            continue;
+        }
+        const unsigned char* stop = static_cast<std::size_t>(end - at) > BLOCK ? at + BLOCK : end;
+        scan_slow(scan, at, stop);
+        at = stop;
+    }
+}
+
 }  // namespace
 
 long raw_supply(void* context, unsigned char* into, std::size_t capacity)
@@ -151,17 +227,21 @@ long raw_supply(void* context, unsigned char* into, std::size_t capacity)
     return got;
 }
 
-void raw_advance(raw_scan& scan, const unsigned char* next)
+void raw_advance(raw_scan& scan, const unsigned char* next, bool exact)
 {
     if (next > scan.from && next <= scan.to) {
-        scan_bytes(scan, scan.from, next);
-        scan.from = next;
+        // Whole blocks only, unless the walk is about to tell something:
+        // what a line's raw bytes show is then told before it.
+        const auto count = static_cast<std::size_t>(next - scan.from);
+        const unsigned char* stop = exact ? next : scan.from + (count & ~(BLOCK - 1));
+        scan_bytes(scan, scan.from, stop);
+        scan.from = stop;
     }
 }
 
 void raw_finish(raw_scan& scan, const unsigned char* next)
 {
-    raw_advance(scan, next);
+    raw_advance(scan, next, true);
     // What is left: the bytes the stream holds and has not taken, and all
     // the supply has not given yet.
     std::size_t unread = static_cast<std::size_t>(scan.to - scan.from);
