@@ -64,11 +64,14 @@ void add_number(text_line& line, std::size_t number)
     add_bytes(line, digits + at, sizeof digits - at);
 }
 
-void add_shown(text_line& line, const char* text, std::size_t count)
+void add_shown(text_line& line, const char* text, std::size_t count, bool cut)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     add_bytes(line, "\"", 1);
-    for (std::size_t at = 0; at < count; ++at) {
+    std::size_t at = 0;
+    if (cut && count != 0)
+        add_escape(line, bytes[at++]);
+    for (; at < count; ++at) {
         const unsigned char c = bytes[at];
         if (is_lead(c) && at + 1 < count && is_trail(bytes[at + 1])) {
             add_bytes(line, text + at, 2);

@@ -23,8 +23,9 @@ void add_number(text_line& line, std::size_t number);
 
 // Adds `bytes` in double quotes, valid Shift-JIS as it is, every other byte
 // (control bytes, bytes outside CP932, a lone lead byte) as \xHH and a
-// backslash as \\.
-void add_shown(text_line& line, const char* bytes, std::size_t count);
+// backslash as \\. With `cut`, the first byte is the trail byte of a cut
+// character and shown as \xHH.
+void add_shown(text_line& line, const char* bytes, std::size_t count, bool cut = false);
 
 // The offset of the first byte of `bytes` that is not valid CP932, or
 // `count` when all are.

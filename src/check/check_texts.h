@@ -56,8 +56,8 @@ inline constexpr char CAUSE_SPLIT_2[] = " is longer than 254 bytes and was read 
 inline constexpr char CAUSE_EMPTY_AFTER_FIVE[] = "an empty line after a five-line text block is read as the after-text line and pushes the fields down";
 inline constexpr char CAUSE_SIXTH_TEXT[] = "a sixth text line is read as the after-text line and pushes the fields down";
 
-inline constexpr char DROPPED_1[] = "the file ends inside the record ";
-inline constexpr char DROPPED_2[] = " before its separator line \"--\"; a search drops it";
+inline constexpr char DROPPED[] = "the file ends before the separator line \"--\" of ";
+inline constexpr char DROPS[] = "); a search drops this record";
 inline constexpr char EMPTY_NAME[] = "the name is empty, so no search finds this card";
 inline constexpr char CUT_ILLUSTRATOR[] = "the illustrator is cut to 79 bytes";
 inline constexpr char CUT_RARITY[] = "the rarity is cut to 15 bytes";

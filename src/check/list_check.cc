@@ -25,6 +25,7 @@ struct record_facts {
     bool text_full = false;          // the fifth text slot was filled
     bool after_text_empty = false;
     bool illustrator_empty = false;
+    bool empty_name = false;
     std::size_t split_line = 0;      // a line of the record read as two, 0 for none
 };
 
@@ -100,7 +101,8 @@ void add_cause(text_line& message, const record_facts& record, const char* line,
         --last;
     const bool blanks = (first != 0 || last != length) && is_separator(line + first, last - first);
 
-    if (length == 3 && line[0] == '-' && line[1] == '-' && line[2] == '\r') {
+    const bool cr_left = length != 0 && line[length - 1] == '\r';
+    if (cr_left && (record.name_length == 0 || record.name[record.name_length - 1] == '\r' || length == 3)) {
         add_text(message, check_texts::LIKELY);
         add_text(message, check_texts::CAUSE_CR);
     } else if (hyphens == length && length == 1) {
@@ -137,10 +139,12 @@ void check_cut(check_run& run, std::size_t line_number, const char* line, std::s
         return;
     text_line message;
     add_text(message, what);
-    if (cut_inside_character(reinterpret_cast<const unsigned char*>(line), keep))
+    const bool inside = cut_inside_character(reinterpret_cast<const unsigned char*>(line), keep);
+    if (inside)
         add_text(message, check_texts::CUT_INSIDE);
     add_text(message, check_texts::CUT_LOST);
-    add_shown(message, line + keep, length - keep);
+    // The lost part of a cut character is a byte without its lead.
+    add_shown(message, line + keep, length - keep, inside);
     tell(run, line_number, check_texts::WARNING, message);
 }
 
@@ -192,10 +196,9 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
         if (result == READ_END) {
             if (place != PLACE_NAME && !resynchronising) {
                 text_line message;
-                add_text(message, check_texts::DROPPED_1);
+                add_text(message, check_texts::DROPPED);
                 add_record(message, record);
-                add_text(message, check_texts::CLOSE);
-                add_text(message, check_texts::DROPPED_2);
+                add_text(message, check_texts::DROPS);
                 tell(run, record.start_line, check_texts::WARNING, message);
             }
             break;
@@ -224,11 +227,10 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
             record.start_line = at;
             std::memcpy(record.name, line, length);
             record.name_length = length;
-            if (length == 0) {
-                text_line message;
-                add_text(message, check_texts::EMPTY_NAME);
-                tell(run, at, check_texts::WARNING, message);
-            } else if (names != nullptr) {
+            // An empty name is told once the record is read: empty lines
+            // at the end of the file are not a card.
+            record.empty_name = length == 0;
+            if (length != 0 && names != nullptr) {
                 if (const std::size_t first = seen_before(*names, line, length, at)) {
                     text_line message;
                     add_text(message, check_texts::NOTE_SAME_NAME_1);
@@ -253,6 +255,11 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
         }
 
         place = next_place(place, line, length);
+        if ((place == PLACE_DONE || place == PLACE_MALFORMED) && record.empty_name) {
+            text_line message;
+            add_text(message, check_texts::EMPTY_NAME);
+            tell(run, record.start_line, check_texts::WARNING, message);
+        }
         if (place == PLACE_DONE) {
             if (run.result.errors == 0)
                 ++run.result.cards;
