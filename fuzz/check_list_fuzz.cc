@@ -24,9 +24,12 @@ void keep_output(void* context, const unsigned char* bytes, std::size_t count)
     static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
 }
 
-// "list:LINE: error|warning|note: ..." with LINE a number from 1 on.
+// "list:LINE: error|warning|note: ..." with LINE a number from 1 on, or
+// the line of a failed read, which has no line number.
 bool is_diagnostic(const std::string& line)
 {
+    if (line.rfind("list: error: reading failed", 0) == 0)
+        return true;
     if (line.rfind("list:", 0) != 0)
         return false;
     std::size_t at = 5;

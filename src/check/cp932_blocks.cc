@@ -71,7 +71,7 @@ std::uint64_t after_odd_runs(std::uint64_t run, std::uint64_t& carry)
 {
     constexpr std::uint64_t EVEN = 0x5555555555555555ull;
     constexpr std::uint64_t ODD = ~EVEN;
-    const std::uint64_t starts = run & ~(run << 1 | carry);
+    const std::uint64_t starts = run & ~(run << 1);
     const std::uint64_t even_mask = EVEN ^ carry;
     const std::uint64_t even_starts = starts & even_mask;
     const std::uint64_t odd_starts = starts & ~even_mask;

@@ -33,7 +33,7 @@ struct record_facts {
 // only). The table has a fixed size, so memory stays flat on any list; once
 // it is three quarters full no further names are added.
 struct name_table {
-    static constexpr std::size_t SLOTS = std::size_t{1} << 18;
+    static constexpr std::size_t SLOTS = std::size_t{1} << 16;
     struct slot {
         std::uint64_t hash;
         std::size_t line;  // 0 for an empty slot
@@ -190,7 +190,7 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
             run.result.unreadable = true;
             text_line message;
             add_text(message, check_texts::CANNOT_READ);
-            tell(run, scan.line, check_texts::ERROR, message);
+            tell(run, 0, check_texts::ERROR, message);
             break;
         }
         if (result == READ_END) {
