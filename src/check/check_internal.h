@@ -35,6 +35,13 @@ std::size_t cp932_invalid_at(const unsigned char* bytes, std::size_t count);
 // it: `line` is a LINE_SIZE buffer and line[length] is zero.
 bool cp932_line_valid(const unsigned char* line, std::size_t length);
 
+// True when `bytes` hold only valid CP932 text, tabs and CR LF pairs in
+// lines of at most 254 bytes, so that every line between two of its LFs is
+// a valid CP932 line as read_line delivers it and its raw bytes have
+// nothing to tell; `lines` is then the number of LFs. False may also mean
+// the test was not made: a build without the vector code never makes it.
+bool cp932_text_clean(const unsigned char* bytes, std::size_t count, std::size_t& lines);
+
 // True when the first `keep` bytes of `bytes` end with the first byte of a
 // double-byte character whose second byte is cut off.
 bool cut_inside_character(const unsigned char* bytes, std::size_t keep);
@@ -74,6 +81,10 @@ struct raw_scan {
     const unsigned char* from = nullptr;  // first byte not yet scanned
     const unsigned char* to = nullptr;    // end of the bytes the supply gave last
     bool supply_ended = false;            // the supply gave its end or failed
+    const unsigned char* clean_from = nullptr;  // the lines from here to clean_to are clean CP932 text
+    const unsigned char* clean_to = nullptr;
+    std::size_t clean_lines = 0;          // LFs from clean_from to clean_to
+    bool clean_passed = false;            // the scan has gone over them
     // The physical line being scanned.
     std::size_t line = 1;
     std::size_t length = 0;               // bytes the text rules keep, LF not counted

@@ -213,7 +213,13 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
             tell(run, previous + 1, check_texts::NOTE, message);
         }
         previous = at;
-        check_bytes(run, at, line, length);
+        // A line that the fill's test found clean needs no test of its own:
+        // it lies whole in the fill, from the clean part on, ended by CR LF.
+        const auto taken = static_cast<std::size_t>(stream.next - stream.buffer);
+        const bool clean = scan.clean_from != nullptr && length < LINE_SIZE - 2 && stream.next <= scan.clean_to &&
+                           taken >= length + 2 + static_cast<std::size_t>(scan.clean_from - stream.buffer);
+        if (!clean)
+            check_bytes(run, at, line, length);
         if (resynchronising) {
             if (is_separator(line, length)) {
                 resynchronising = false;

@@ -4,6 +4,7 @@
 // of 0x1A and below matter besides counting, and lines are mostly text, so
 // the scan runs from one such byte to the next.
 #include <cstdint>
+#include <cstring>
 
 #include "check_internal.h"
 #include "check_texts.h"
@@ -199,8 +200,20 @@ bool scan_plain(raw_scan& scan, const unsigned char* at)
 #endif
 }
 
-void scan_bytes(raw_scan& scan, const unsigned char* at, const unsigned char* end)
+// Scans [at, end) and returns where the scan stands: past `end` when it
+// met the clean lines of the fill, which it passes in one step. They hold
+// nothing to tell, so passing them before the stream has taken them puts
+// nothing out of order.
+const unsigned char* scan_bytes(raw_scan& scan, const unsigned char* at, const unsigned char* end)
 {
+    if (scan.clean_from != nullptr && !scan.clean_passed && at <= scan.clean_from && scan.clean_from < end) {
+        scan_bytes(scan, at, scan.clean_from);
+        scan.line += scan.clean_lines;
+        scan.clean_passed = true;
+        at = scan.clean_to;
+        if (at >= end)
+            return at;
+    }
     while (at != end) {
         if (!scan.after_cr && static_cast<std::size_t>(end - at) >= BLOCK && scan_plain(scan, at)) {
             at += BLOCK;
@@ -210,6 +223,7 @@ void scan_bytes(raw_scan& scan, const unsigned char* at, const unsigned char* en
         scan_slow(scan, at, stop);
         at = stop;
     }
+    return at;
 }
 
 }  // namespace
@@ -224,6 +238,23 @@ long raw_supply(void* context, unsigned char* into, std::size_t capacity)
     scan.to = into + (got > 0 ? got : 0);
     if (got <= 0)
         scan.supply_ended = true;
+    // Most bytes are clean text. Tested for the whole fill at once, it
+    // spares the walk the CP932 test of each line; the first line of the
+    // fill, which began in the last one, is left to the walk.
+    // So is the last, which goes on into the next fill.
+    scan.clean_from = scan.clean_to = nullptr;
+    const unsigned char* last_lf = scan.to;
+    while (last_lf != into && last_lf[-1] != LF)
+        --last_lf;
+    const void* first_lf = std::memchr(into, LF, static_cast<std::size_t>(last_lf - into));
+    if (first_lf != nullptr) {
+        const auto* from = static_cast<const unsigned char*>(first_lf) + 1;
+        if (from < last_lf && cp932_text_clean(from, static_cast<std::size_t>(last_lf - from), scan.clean_lines)) {
+            scan.clean_from = from;
+            scan.clean_to = last_lf;
+            scan.clean_passed = false;
+        }
+    }
     return got;
 }
 
@@ -234,8 +265,7 @@ void raw_advance(raw_scan& scan, const unsigned char* next, bool exact)
         // what a line's raw bytes show is then told before it.
         const auto count = static_cast<std::size_t>(next - scan.from);
         const unsigned char* stop = exact ? next : scan.from + (count & ~(BLOCK - 1));
-        scan_bytes(scan, scan.from, stop);
-        scan.from = stop;
+        scan.from = scan_bytes(scan, scan.from, stop);
     }
 }
 
