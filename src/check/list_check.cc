@@ -24,7 +24,6 @@ struct record_facts {
     std::size_t name_length = 0;
     bool text_full = false;          // the fifth text slot was filled
     bool after_text_empty = false;
-    bool illustrator_empty = false;
     bool empty_name = false;
     std::size_t split_line = 0;      // a line of the record read as two, 0 for none
 };
@@ -124,7 +123,7 @@ void add_cause(text_line& message, const record_facts& record, const char* line,
     } else if (record.text_full && record.after_text_empty) {
         add_text(message, check_texts::LIKELY);
         add_text(message, check_texts::CAUSE_EMPTY_AFTER_FIVE);
-    } else if (record.text_full && record.illustrator_empty) {
+    } else if (record.text_full) {
         add_text(message, check_texts::LIKELY);
         add_text(message, check_texts::CAUSE_SIXTH_TEXT);
     }
@@ -254,7 +253,6 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
         else if (place == PLACE_AFTER_TEXT)
             record.after_text_empty = length == 0;
         else if (place == PLACE_ILLUSTRATOR) {
-            record.illustrator_empty = length == 0;
             check_cut(run, at, line, length, ILLUSTRATOR_SIZE, check_texts::CUT_ILLUSTRATOR);
         } else if (place == PLACE_RARITY) {
             check_cut(run, at, line, length, RARITY_SIZE, check_texts::CUT_RARITY);
