@@ -41,27 +41,31 @@ struct classes {
     std::uint64_t bad_trail = 0;   // no lead and no trail byte: below 0x40, 0x7F, 0xFD-0xFF
 };
 
+// Adds the classes of the 16 bytes of part `part` of a block to `got`.
+inline void classify_part(__m128i bytes, std::size_t part, classes& got)
+{
+    const __m128i below_40 = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x3F)), bytes);
+    const __m128i delete_byte = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
+    if (_mm_movemask_epi8(bytes) == 0) {
+        got.bad_trail |= bits(_mm_or_si128(below_40, delete_byte), part);
+        return;
+    }
+    const __m128i lead = _mm_or_si128(in_range(bytes, 0x81, 0x9F), in_range(bytes, 0xE0, 0xFC));
+    const __m128i top = in_range(bytes, 0xFD, 0xFF);
+    const __m128i high = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
+    const __m128i good_high = _mm_or_si128(lead, in_range(bytes, 0xA1, 0xDF));
+    got.lead |= bits(lead, part);
+    got.bad_single |= bits(_mm_andnot_si128(good_high, high), part);
+    got.bad_trail |= bits(_mm_or_si128(_mm_or_si128(below_40, delete_byte), top), part);
+}
+
 // The classes of the first `parts` 16-byte parts of `block`; the parts not
 // looked at count as letters.
 classes classify(const unsigned char* block, std::size_t parts)
 {
     classes got;
-    for (std::size_t part = 0; part < parts; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-        const __m128i below_40 = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x3F)), bytes);
-        const __m128i delete_byte = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
-        if (_mm_movemask_epi8(bytes) == 0) {
-            got.bad_trail |= bits(_mm_or_si128(below_40, delete_byte), part);
-            continue;
-        }
-        const __m128i lead = _mm_or_si128(in_range(bytes, 0x81, 0x9F), in_range(bytes, 0xE0, 0xFC));
-        const __m128i top = in_range(bytes, 0xFD, 0xFF);
-        const __m128i high = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
-        const __m128i good_high = _mm_or_si128(lead, in_range(bytes, 0xA1, 0xDF));
-        got.lead |= bits(lead, part);
-        got.bad_single |= bits(_mm_andnot_si128(good_high, high), part);
-        got.bad_trail |= bits(_mm_or_si128(_mm_or_si128(below_40, delete_byte), top), part);
-    }
+    for (std::size_t part = 0; part < parts; ++part)
+        classify_part(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part)), part, got);
     return got;
 }
 
@@ -128,23 +132,11 @@ bool cp932_text_clean(const unsigned char* bytes, std::size_t count, std::size_t
         std::uint64_t low = 0, cr = 0, lf = 0, tab = 0;
         for (std::size_t part = 0; part < 4; ++part) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-            const __m128i below_40 = _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x3F)), b);
-            const __m128i delete_byte = _mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F));
             low |= bits(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1A)), b), part);
             cr |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x0D)), part);
             lf |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x0A)), part);
             tab |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x09)), part);
-            if (_mm_movemask_epi8(b) == 0) {
-                got.bad_trail |= bits(_mm_or_si128(below_40, delete_byte), part);
-                continue;
-            }
-            const __m128i lead = _mm_or_si128(in_range(b, 0x81, 0x9F), in_range(b, 0xE0, 0xFC));
-            const __m128i top = in_range(b, 0xFD, 0xFF);
-            const __m128i high = _mm_cmplt_epi8(b, _mm_setzero_si128());
-            const __m128i good_high = _mm_or_si128(lead, in_range(b, 0xA1, 0xDF));
-            got.lead |= bits(lead, part);
-            got.bad_single |= bits(_mm_andnot_si128(good_high, high), part);
-            got.bad_trail |= bits(_mm_or_si128(_mm_or_si128(below_40, delete_byte), top), part);
+            classify_part(b, part, got);
         }
         const std::uint64_t odd = after_odd_runs(got.lead, carry);
         if (((odd & got.bad_trail) | (~odd & got.bad_single)) != 0)

@@ -99,8 +99,11 @@ TEST(check_bytes, clean_text_holds_only_valid_lines)
         }
         ASSERT_EQ(found, counted);
     }
+    // Without the vector code the test is never made.
 #if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
     EXPECT_TRUE(some_clean);
+#else
+    EXPECT_FALSE(some_clean);
 #endif
 }
 
