@@ -5,7 +5,6 @@
 
 namespace qfind::check_texts {
 
-inline constexpr char PROGRAM[] = "qfind-check";
 inline constexpr char VERSION[] = "qfind-check (qfind) 0.1";
 
 inline constexpr const char* HELP[] = {
