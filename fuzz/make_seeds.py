@@ -7,7 +7,8 @@ repro-* and are never written by this script. Run it from anywhere:
     python3 fuzz/make_seeds.py
 
 Input layouts (see the targets for the details):
-  read_line, read_card  [pattern length - 1][pattern bytes][data]
+  read_line, read_card,
+  check_list            [pattern length - 1][pattern bytes][data]
                         pattern entry: 0-239 a chunk of entry+1 bytes,
                         0xF0 the rest, 0xFD a typed end, 0xFE fail from
                         here on, 0xFF fail once
@@ -104,6 +105,22 @@ def main():
         for pname, pattern in PATTERNS.items():
             if pname in ("whole", "bytes", "mixed") or dname in ("worked",):
                 write("read_card", dname + "." + pname, pattern + data)
+
+    # The checker's target takes the read_card layout; its seeds add the
+    # mistakes only the checker tells apart.
+    check_data = dict(CARD_DATA)
+    check_data.update({
+        "cr-cr-lf": CARD_DATA["worked"].replace(b"\r\n", b"\r\r\n"),
+        "lone-cr-nul": record(b"N\rx", b"T", [b"a\0b"], b"A", b"I", b"R"),
+        "after-ctrl-z": record(b"N", b"T", [], b"A", b"I", b"R") + b"\x1a" + WORKED,
+        "not-cp932": record("ゲート".encode("utf-8"), b"T\x82", [b"\xfd"], b"A", b"I" * 78 + b"\x82\xa0", b"R"),
+        "resync": record(b"N", b"T", [], b"A", b"I", b"R", b"---") + WORKED + record(b"M", b"T", [], b"A", b"I", b"R", b"-"),
+        "lf-only-comments": WORKED.replace(b"\r\n", b"\n") + b"N\n#c\nT\n\n\nI\nR\n--\n",
+    })
+    for dname, data in check_data.items():
+        for pname, pattern in PATTERNS.items():
+            if pname in ("whole", "mixed") or dname in ("worked", "resync"):
+                write("check_list", dname + "." + pname, pattern + data)
 
     lines = {
         "plain": b"C A abc", "blanks": b"  c   p   abc  ", "tabs": b"C\tF\tabc",

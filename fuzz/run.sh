@@ -18,7 +18,7 @@ mode=${1:?usage: fuzz/run.sh time SECONDS | smoke RUNS [TARGET...]}
 amount=${2:?usage: fuzz/run.sh time SECONDS | smoke RUNS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(read_line read_card next_token compare run_query program)
+[ ${#targets[@]} -gt 0 ] || targets=(read_line read_card next_token compare run_query program check_list)
 parallel=${FUZZ_PARALLEL:-2}
 build=$root/build-fuzz
 logs=$build/logs-$mode
@@ -28,7 +28,7 @@ cmake --build "$build" >/dev/null
 
 max_len_of() {
     case $1 in
-        read_card | run_query | program) echo 8192 ;;
+        read_card | run_query | program | check_list) echo 8192 ;;
         read_line) echo 4096 ;;
         *) echo 1024 ;;
     esac

@@ -56,6 +56,31 @@ int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t&
 // stores it nowhere.
 int skip_line(text_stream& stream, std::size_t& length);
 
+// The physical line number, counted from 1, on which the line (or 255-byte
+// piece) that the last read_line call on `stream` delivered began: every LF
+// byte taken from the file counts, comment lines included; a lone CR or a
+// Ctrl-Z ends no line. 0 before the first line.
+std::size_t line_number(const text_stream& stream);
+
+// The places of a record's lines, in file order, and the walk through them
+// that both the card reader and the checker follow.
+inline constexpr int PLACE_MALFORMED = -1;   // the separator line was not "--"
+inline constexpr int PLACE_NAME = 0;
+inline constexpr int PLACE_TYPE = 1;
+inline constexpr int PLACE_TEXT = 2;         // text slot k is PLACE_TEXT + k, k = 0..4
+inline constexpr int PLACE_AFTER_TEXT = 7;
+inline constexpr int PLACE_ILLUSTRATOR = 8;
+inline constexpr int PLACE_RARITY = 9;
+inline constexpr int PLACE_SEPARATOR = 10;
+inline constexpr int PLACE_DONE = 11;        // the record is complete
+
+// The place of the line that follows `line` (`length` bytes, as read_line
+// delivered it) read for `place`: an empty line in a text slot ends the text
+// block and the next line is the after-text line; after the fifth text slot
+// comes the after-text line; after the separator place comes PLACE_DONE when
+// the line is exactly "--", PLACE_MALFORMED otherwise.
+int next_place(int place, const char* line, std::size_t length);
+
 // Reads the next card of a card list into `card`. READ_OK: a whole record up
 // to its separator line "--" was read. READ_END: the file ended before the
 // record was complete. READ_ERROR: a read failed, or the line in the

@@ -38,6 +38,8 @@ struct text_stream {
     int fd = -1;                           // owned descriptor, or -1
     byte_supply supply = nullptr;
     void* context = nullptr;
+    std::size_t lines_ended = 0;           // LF bytes the line reader has taken
+    std::size_t line_begin = 0;            // line of the last line delivered
     unsigned char buffer[STREAM_BUFFER_SIZE] = {};
 };
 

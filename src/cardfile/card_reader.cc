@@ -22,9 +22,10 @@ struct field_place {
     std::size_t width;
 };
 
+// The fields are indexed by the places of their lines in a record.
 constexpr std::size_t FIELD_COUNT = 10;
-constexpr std::size_t FIRST_TEXT = 2;
-constexpr std::size_t AFTER_TEXT = FIRST_TEXT + TEXT_LINES;
+constexpr auto AFTER_TEXT = static_cast<std::size_t>(PLACE_AFTER_TEXT);
+static_assert(PLACE_TEXT + TEXT_LINES == AFTER_TEXT && PLACE_RARITY + 1 == FIELD_COUNT);
 
 constexpr field_place FIELDS[FIELD_COUNT] = {
     {offsetof(card_record, name), NAME_SIZE},
@@ -122,9 +123,8 @@ int read_wide(text_stream& stream, card_record& card, std::size_t index, std::si
 // field, the rest of which is cleared; the whole field is written, in a
 // fixed number of blocks.
 template <std::size_t width>
-int read_narrow(text_stream& stream, card_record& card, std::size_t index, char* line)
+int read_narrow(text_stream& stream, card_record& card, std::size_t index, char* line, std::size_t& length)
 {
-    std::size_t length = 0;
     const int result = read_line(stream, line, length);
     if (result != READ_OK)
         return stop_at(card, index, 0, result);
@@ -145,69 +145,79 @@ int read_narrow(text_stream& stream, card_record& card, std::size_t index, char*
     return READ_OK;
 }
 
-// The line that closes a record: exactly "--", or the record is malformed.
-int read_separator(text_stream& stream, char* line)
-{
-    std::size_t length = 0;
-    const int result = read_line(stream, line, length);
-    if (result != READ_OK)
-        return result;
-    return length == 2 && line[0] == '-' && line[1] == '-' ? READ_OK : READ_ERROR;
-}
-
 }  // namespace
+
+int next_place(int place, const char* line, std::size_t length)
+{
+    if (place >= PLACE_TEXT && place < PLACE_AFTER_TEXT)
+        return length == 0 ? PLACE_AFTER_TEXT : place + 1;
+    if (place == PLACE_SEPARATOR)
+        return length == 2 && line[0] == '-' && line[1] == '-' ? PLACE_DONE : PLACE_MALFORMED;
+    return place + 1;
+}
 
 int read_card_name(text_stream& stream, card_record& card)
 {
     std::size_t length = 0;
-    return read_wide(stream, card, 0, length);
+    return read_wide(stream, card, PLACE_NAME, length);
 }
 
 int read_card_rest(text_stream& stream, card_record& card)
 {
+    // The places are the field indexes; the walk decides which line goes
+    // where, so that the checker, which takes the same walk, reads every
+    // list as this reader does.
     char line[LINE_SIZE];
     std::size_t length = 0;
-    int result = read_wide(stream, card, 1, length);
-    for (std::size_t slot = FIRST_TEXT; slot < AFTER_TEXT && result == READ_OK; ++slot) {
-        result = read_wide(stream, card, slot, length);
-        if (result == READ_OK && length == 0) {
-            // The empty line that ends a short text block belongs to no
-            // field; the next line is the after-text line. The slots in use
-            // come first, so the first one that is empty already ends the
-            // clearing of the unused ones.
-            while (++slot < AFTER_TEXT && *field_at(card, slot) != 0)
-                clear_field(field_at(card, slot), 0, 0, TEXT_SIZE);
-            break;
+    int place = next_place(PLACE_NAME, card.name, 0);
+    while (place != PLACE_DONE) {
+        const auto index = static_cast<std::size_t>(place);
+        int result = READ_OK;
+        const char* read = line;
+        if (place <= PLACE_AFTER_TEXT) {
+            result = read_wide(stream, card, index, length);
+            read = field_at(card, index);
+        } else if (place == PLACE_ILLUSTRATOR) {
+            result = read_narrow<ILLUSTRATOR_SIZE>(stream, card, index, line, length);
+        } else if (place == PLACE_RARITY) {
+            result = read_narrow<RARITY_SIZE>(stream, card, index, line, length);
+        } else {
+            result = read_line(stream, line, length);
         }
+        if (result != READ_OK)
+            return result;
+        const int next = next_place(place, read, length);
+        if (next == PLACE_MALFORMED)
+            return READ_ERROR;
+        if (next == PLACE_AFTER_TEXT && place < PLACE_AFTER_TEXT - 1) {
+            // The empty line that ended a short text block went into its
+            // slot and left it empty. The slots in use come first, so the
+            // first one that is empty already ends the clearing of the
+            // unused ones an earlier record left.
+            for (auto slot = index + 1; slot < AFTER_TEXT && *field_at(card, slot) != 0; ++slot)
+                clear_field(field_at(card, slot), 0, 0, TEXT_SIZE);
+        }
+        place = next;
     }
-    if (result == READ_OK)
-        result = read_wide(stream, card, AFTER_TEXT, length);
-    if (result == READ_OK)
-        result = read_narrow<ILLUSTRATOR_SIZE>(stream, card, AFTER_TEXT + 1, line);
-    if (result == READ_OK)
-        result = read_narrow<RARITY_SIZE>(stream, card, AFTER_TEXT + 2, line);
-    if (result != READ_OK)
-        return result;
-    return read_separator(stream, line);
+    return READ_OK;
 }
 
 int skip_card_rest(text_stream& stream)
 {
-    // The same lines as read_card_rest reads, with the same tests on them:
-    // type, text block, after-text, illustrator, rarity, separator.
+    // The same walk as read_card_rest, storing only the separator line, the
+    // one line whose bytes decide where the walk goes.
     char line[LINE_SIZE];
     std::size_t length = 0;
-    int result = skip_line(stream, length);
-    for (std::size_t slot = FIRST_TEXT; slot < AFTER_TEXT && result == READ_OK; ++slot) {
-        result = skip_line(stream, length);
-        if (result == READ_OK && length == 0)
-            break;
+    int place = next_place(PLACE_NAME, line, 0);
+    while (place != PLACE_DONE) {
+        const int result = place == PLACE_SEPARATOR ? read_line(stream, line, length) : skip_line(stream, length);
+        if (result != READ_OK)
+            return result;
+        place = next_place(place, line, length);
+        if (place == PLACE_MALFORMED)
+            return READ_ERROR;
     }
-    for (int field = 0; field < 3 && result == READ_OK; ++field)
-        result = skip_line(stream, length);
-    if (result != READ_OK)
-        return result;
-    return read_separator(stream, line);
+    return READ_OK;
 }
 
 int read_card(text_stream& stream, card_record& card)

@@ -27,8 +27,13 @@ namespace {
             return stream.end_of_file ? READ_END : READ_ERROR;
         bytes[piece.stored] = 0;
         std::size_t count = piece.stored;
-        if (bytes[count - 1] == '\n')
+        // A piece begins on the line after the last LF taken; a piece cut
+        // at 255 bytes or by a Ctrl-Z leaves the next one on the same line.
+        stream.line_begin = stream.lines_ended + 1;
+        if (bytes[count - 1] == '\n') {
             bytes[--count] = 0;
+            ++stream.lines_ended;
+        }
         // A zero byte ends the line there; what follows it in the piece is dropped.
         if (piece.has_zero)
             count = std::strlen(reinterpret_cast<const char*>(bytes));
@@ -53,6 +58,7 @@ int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t&
         const auto count = static_cast<std::size_t>(run);
         written = count + 64 < LINE_SIZE ? count + 64 : LINE_SIZE;
         bytes[count] = 0;
+        stream.line_begin = ++stream.lines_ended;
         if (bytes[0] != '#') {
             length = count;
             return READ_OK;
@@ -68,6 +74,7 @@ int skip_line(text_stream& stream, std::size_t& length)
         const long run = stream_skip_plain_line(stream, LINE_SIZE - 1);
         if (run < 0)
             break;
+        stream.line_begin = ++stream.lines_ended;
         if (run == 0 || *start != '#') {
             length = static_cast<std::size_t>(run);
             return READ_OK;
@@ -75,6 +82,11 @@ int skip_line(text_stream& stream, std::size_t& length)
     }
     char line[LINE_SIZE];
     return read_line(stream, line, length);
+}
+
+std::size_t line_number(const text_stream& stream)
+{
+    return stream.line_begin;
 }
 
 int read_line(text_stream& stream, char* line, std::size_t& length)

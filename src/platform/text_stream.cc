@@ -190,6 +190,7 @@ void stream_attach(text_stream& stream, byte_supply supply, void* context)
     stream.fd = -1;
     stream.supply = supply;
     stream.context = context;
+    stream.lines_ended = stream.line_begin = 0;
 }
 
 namespace {

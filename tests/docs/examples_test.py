@@ -9,7 +9,7 @@ An example is a fenced block right after one of these comments:
     <!-- example: shell -->
         Lines that begin with "$ " are shell commands; every other line is
         what they print. The commands run one after another in one bash,
-        with `qfind` on the PATH, in a scratch copy of the sample lists
+        with `qfind` (and `qfind-check`, built beside it) on the PATH, in a scratch copy of the sample lists
         (corp.txt and runner.txt); standard input is empty and not a
         terminal. What they print (standard output and standard error
         together) must be the other lines, exactly.
@@ -106,6 +106,9 @@ def run_shell(qfind, samples, files, block):
         os.mkdir(bin_dir)
         os.mkdir(lists)
         os.symlink(qfind, os.path.join(bin_dir, "qfind"))
+        checker = os.path.join(os.path.dirname(qfind), "qfind-check")
+        if os.path.exists(checker):
+            os.symlink(checker, os.path.join(bin_dir, "qfind-check"))
         scratch_lists(samples, files, lists)
         env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
         run = subprocess.run(["bash", "-c", "\n".join(commands) + "\n"], cwd=lists, env=env,

@@ -1,0 +1,299 @@
+// The raw bytes of a card list, looked at once as the stream takes them:
+// what the text rules drop (lone CRs, the bytes after a Ctrl-Z) or what a
+// NUL hides never reaches the line reader, so it is seen here. Only bytes
+// of 0x1A and below matter besides counting, and lines are mostly text, so
+// the scan runs from one such byte to the next.
+#include <cstdint>
+#include <cstring>
+
+#include "check_internal.h"
+#include "check_texts.h"
+
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+#include <emmintrin.h>
+#endif
+
+namespace qfind {
+namespace {
+
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char LF = 0x0A;
+constexpr unsigned char CTRL_Z = 0x1A;
+constexpr std::size_t LONGEST_LINE = 254;
+constexpr std::size_t PIECE = 255;
+
+// The first byte of [from, to) that is 0x1A or below, or `to`.
+const unsigned char* find_low(const unsigned char* from, const unsigned char* to)
+{
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+    const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
+    while (to - from >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, ctrl_z), block)));
+        if (low != 0)
+            return from + __builtin_ctz(low);
+        from += 16;
+    }
+#endif
+    while (from != to && *from > CTRL_Z)
+        ++from;
+    return from;
+}
+
+void tell(raw_scan& scan, const char* kind, const text_line& message)
+{
+    report(*scan.run, scan.line, kind, message);
+}
+
+// A physical line has ended (at an LF, or at the end of the data).
+void end_line(raw_scan& scan, bool at_lf, bool after_cr)
+{
+    check_run& run = *scan.run;
+    if (scan.length > LONGEST_LINE) {
+        text_line message;
+        add_text(message, check_texts::LONG_LINE_1);
+        add_number(message, scan.length);
+        add_text(message, check_texts::LONG_LINE_2);
+        add_number(message, scan.length / PIECE + (at_lf || scan.length % PIECE != 0 ? 1 : 0));
+        add_text(message, check_texts::LONG_LINE_3);
+        tell(scan, check_texts::WARNING, message);
+    }
+    // A comment line is skipped whatever it holds; only its length matters.
+    if (!scan.comment) {
+        if (scan.nul_at != 0) {
+            text_line message;
+            add_text(message, check_texts::NUL_1);
+            add_number(message, scan.length - scan.nul_at);
+            add_text(message, check_texts::NUL_2);
+            tell(scan, check_texts::WARNING, message);
+        }
+        if (scan.lone_crs != 0) {
+            text_line message;
+            add_text(message, check_texts::LONE_CR);
+            add_number(message, scan.lone_crs);
+            tell(scan, check_texts::WARNING, message);
+        }
+        if (at_lf && scan.last_is_cr && !after_cr && !run.crcrlf_told) {
+            run.crcrlf_told = true;
+            text_line message;
+            add_text(message, check_texts::CR_CR_LF);
+            tell(scan, check_texts::WARNING, message);
+        }
+        if (at_lf && !after_cr && !scan.last_is_cr && !run.lf_only_told) {
+            run.lf_only_told = true;
+            text_line message;
+            add_text(message, check_texts::NOTE_LF_ONLY);
+            tell(scan, check_texts::NOTE, message);
+        }
+    }
+    ++scan.line;
+    scan.length = scan.nul_at = scan.lone_crs = 0;
+    scan.last_is_cr = scan.comment = false;
+}
+
+// A byte that the text rules keep in the line.
+void keep(raw_scan& scan, unsigned char c)
+{
+    if (scan.length == 0 && c == '#')
+        scan.comment = true;
+    if (c == 0 && scan.nul_at == 0)
+        scan.nul_at = scan.length + 1;
+    scan.last_is_cr = c == CR;
+    ++scan.length;
+}
+
+// The bytes of [at, end), one at a time through the text rules.
+void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end)
+{
+    while (at != end) {
+        const unsigned char c = *at++;
+        if (scan.after_cr) {
+            // The byte after a dropped CR is taken as it is.
+            scan.after_cr = false;
+            if (c == LF) {
+                end_line(scan, true, true);
+            } else if (c == CTRL_Z) {
+                ++scan.lone_crs;
+                scan.ctrl_z_line = scan.line;
+            } else {
+                if (c != CR)
+                    ++scan.lone_crs;
+                keep(scan, c);
+            }
+            continue;
+        }
+        if (c == CR)
+            scan.after_cr = true;
+        else if (c == LF)
+            end_line(scan, true, false);
+        else if (c == CTRL_Z)
+            scan.ctrl_z_line = scan.line;
+        else
+            keep(scan, c);
+        // The rest of the line up to the next byte that matters.
+        if (scan.length != 0 && !scan.after_cr) {
+            const unsigned char* stop = find_low(at, end);
+            scan.length += static_cast<std::size_t>(stop - at);
+            scan.last_is_cr = scan.last_is_cr && stop == at;
+            at = stop;
+        }
+    }
+}
+
+constexpr std::size_t BLOCK = 64;
+
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+inline std::uint64_t bits(__m128i mask, int part)
+{
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(mask))} << (16 * part);
+}
+#endif
+
+// The usual 64 bytes: text, tabs and CR LF pairs, with nothing to tell but
+// a line that grew too long. False, with nothing done, for any other bytes.
+// A line in the middle of the block is shorter than the block, so only the
+// line that the first LF ends can be too long.
+bool scan_plain(raw_scan& scan, const unsigned char* at)
+{
+#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+    std::uint64_t low = 0, cr = 0, lf = 0, tab = 0;
+    const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
+    for (int part = 0; part < 4; ++part) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+        low |= bits(_mm_cmpeq_epi8(_mm_min_epu8(block, ctrl_z), block), part);
+        cr |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(CR))), part);
+        lf |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(LF))), part);
+        tab |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')), part);
+    }
+    if ((low & ~(cr | lf | tab)) != 0 || cr << 1 != lf || (cr >> 63) != 0)
+        return false;
+    std::size_t start = 0;
+    if (lf != 0) {
+        const auto end = static_cast<std::size_t>(__builtin_ctzll(lf));
+        // The CR before the LF is dropped.
+        if (scan.length == 0 && end != 0)
+            scan.comment = at[0] == '#';
+        scan.length += end - 1;
+        if (scan.length > LONGEST_LINE || scan.nul_at != 0 || scan.lone_crs != 0 || scan.last_is_cr) {
+            end_line(scan, true, true);
+        } else {
+            ++scan.line;
+            scan.length = 0;
+            scan.comment = false;
+        }
+        scan.line += static_cast<std::size_t>(__builtin_popcountll(lf)) - 1;
+        start = static_cast<std::size_t>(63 - __builtin_clzll(lf)) + 1;
+        scan.length = 0;
+        scan.comment = false;
+    }
+    if (start < BLOCK) {
+        if (scan.length == 0)
+            scan.comment = at[start] == '#';
+        scan.length += BLOCK - start;
+        scan.last_is_cr = false;
+    }
+    return true;
+#else
+    (void)scan;
+    (void)at;
+    return false;
+#endif
+}
+
+// Scans [at, end) and returns where the scan stands: past `end` when it
+// met the clean lines of the fill, which it passes in one step. They hold
+// nothing to tell, so passing them before the stream has taken them puts
+// nothing out of order.
+const unsigned char* scan_bytes(raw_scan& scan, const unsigned char* at, const unsigned char* end)
+{
+    if (scan.clean_from != nullptr && !scan.clean_passed && at <= scan.clean_from && scan.clean_from < end) {
+        scan_bytes(scan, at, scan.clean_from);
+        scan.line += scan.clean_lines;
+        scan.clean_passed = true;
+        at = scan.clean_to;
+        if (at >= end)
+            return at;
+    }
+    while (at != end) {
+        if (!scan.after_cr && static_cast<std::size_t>(end - at) >= BLOCK && scan_plain(scan, at)) {
+            at += BLOCK;
+            continue;
+        }
+        const unsigned char* stop = static_cast<std::size_t>(end - at) > BLOCK ? at + BLOCK : end;
+        scan_slow(scan, at, stop);
+        at = stop;
+    }
+    return at;
+}
+
+}  // namespace
+
+long raw_supply(void* context, unsigned char* into, std::size_t capacity)
+{
+    auto& scan = *static_cast<raw_scan*>(context);
+    // The stream asks for more only when it has taken every byte it had.
+    scan_bytes(scan, scan.from, scan.to);
+    const long got = scan.supply(scan.context, into, capacity);
+    scan.from = into;
+    scan.to = into + (got > 0 ? got : 0);
+    if (got <= 0)
+        scan.supply_ended = true;
+    // Most bytes are clean text. Tested for the whole fill at once, it
+    // spares the walk the CP932 test of each line; the first line of the
+    // fill, which began in the last one, is left to the walk.
+    // So is the last, which goes on into the next fill.
+    scan.clean_from = scan.clean_to = nullptr;
+    const unsigned char* last_lf = scan.to;
+    while (last_lf != into && last_lf[-1] != LF)
+        --last_lf;
+    const void* first_lf = std::memchr(into, LF, static_cast<std::size_t>(last_lf - into));
+    if (first_lf != nullptr) {
+        const auto* from = static_cast<const unsigned char*>(first_lf) + 1;
+        if (from < last_lf && cp932_text_clean(from, static_cast<std::size_t>(last_lf - from), scan.clean_lines)) {
+            scan.clean_from = from;
+            scan.clean_to = last_lf;
+            scan.clean_passed = false;
+        }
+    }
+    return got;
+}
+
+void raw_advance(raw_scan& scan, const unsigned char* next, bool exact)
+{
+    if (next > scan.from && next <= scan.to) {
+        // Whole blocks only, unless the walk is about to tell something:
+        // what a line's raw bytes show is then told before it.
+        const auto count = static_cast<std::size_t>(next - scan.from);
+        const unsigned char* stop = exact ? next : scan.from + (count & ~(BLOCK - 1));
+        scan.from = scan_bytes(scan, scan.from, stop);
+    }
+}
+
+void raw_finish(raw_scan& scan, const unsigned char* next)
+{
+    raw_advance(scan, next, true);
+    // What is left: the bytes the stream holds and has not taken, and all
+    // the supply has not given yet.
+    std::size_t unread = static_cast<std::size_t>(scan.to - scan.from);
+    if (!scan.supply_ended) {
+        unsigned char rest[4096];
+        for (;;) {
+            const long got = scan.supply(scan.context, rest, sizeof rest);
+            if (got <= 0)
+                break;
+            unread += static_cast<std::size_t>(got);
+        }
+    }
+    if (scan.after_cr)
+        ++scan.lone_crs;
+    if (scan.length != 0 || scan.lone_crs != 0)
+        end_line(scan, false, false);
+    if (unread != 0 && scan.ctrl_z_line != 0) {
+        text_line message;
+        add_number(message, unread);
+        add_text(message, check_texts::AFTER_CTRL_Z);
+        report(*scan.run, scan.ctrl_z_line, check_texts::WARNING, message);
+    }
+}
+
+}  // namespace qfind
