@@ -93,7 +93,8 @@ struct raw_scan {
     bool after_cr = false;                // a CR was dropped; the next byte is taken as it is
     bool last_is_cr = false;              // the last byte kept is a CR
     bool comment = false;
-    std::size_t ctrl_z_line = 0;          // line of the last Ctrl-Z, 0 for none
+    std::size_t ctrl_z_line = 0;          // line of the Ctrl-Z that ended the list, 0 for none
+    const unsigned char* after_end = nullptr;  // the byte after that Ctrl-Z, in the last fill
 };
 
 // The byte supply that the stream reads through: scans what the stream has

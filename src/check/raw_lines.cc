@@ -102,7 +102,16 @@ void keep(raw_scan& scan, unsigned char c)
     ++scan.length;
 }
 
-// The bytes of [at, end), one at a time through the text rules.
+// A Ctrl-Z ends the list for good: the reader takes nothing after it, so
+// neither does the scan; what follows it, from `after` on, is only counted.
+void end_mark(raw_scan& scan, const unsigned char* after)
+{
+    scan.ctrl_z_line = scan.line;
+    scan.after_end = after;
+}
+
+// The bytes of [at, end), one at a time through the text rules, up to a
+// Ctrl-Z.
 void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end)
 {
     while (at != end) {
@@ -114,7 +123,8 @@ void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end
                 end_line(scan, true, true);
             } else if (c == CTRL_Z) {
                 ++scan.lone_crs;
-                scan.ctrl_z_line = scan.line;
+                end_mark(scan, at);
+                return;
             } else {
                 if (c != CR)
                     ++scan.lone_crs;
@@ -126,9 +136,10 @@ void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end
             scan.after_cr = true;
         else if (c == LF)
             end_line(scan, true, false);
-        else if (c == CTRL_Z)
-            scan.ctrl_z_line = scan.line;
-        else
+        else if (c == CTRL_Z) {
+            end_mark(scan, at);
+            return;
+        } else
             keep(scan, c);
         // The rest of the line up to the next byte that matters.
         if (scan.length != 0 && !scan.after_cr) {
@@ -214,7 +225,7 @@ const unsigned char* scan_bytes(raw_scan& scan, const unsigned char* at, const u
         if (at >= end)
             return at;
     }
-    while (at != end) {
+    while (at != end && scan.after_end == nullptr) {
         if (!scan.after_cr && static_cast<std::size_t>(end - at) >= BLOCK && scan_plain(scan, at)) {
             at += BLOCK;
             continue;
@@ -260,7 +271,7 @@ long raw_supply(void* context, unsigned char* into, std::size_t capacity)
 
 void raw_advance(raw_scan& scan, const unsigned char* next, bool exact)
 {
-    if (next > scan.from && next <= scan.to) {
+    if (scan.after_end == nullptr && next > scan.from && next <= scan.to) {
         // Whole blocks only, unless the walk is about to tell something:
         // what a line's raw bytes show is then told before it.
         const auto count = static_cast<std::size_t>(next - scan.from);
@@ -274,7 +285,8 @@ void raw_finish(raw_scan& scan, const unsigned char* next)
     raw_advance(scan, next, true);
     // What is left: the bytes the stream holds and has not taken, and all
     // the supply has not given yet.
-    std::size_t unread = static_cast<std::size_t>(scan.to - scan.from);
+    const unsigned char* scanned = scan.after_end != nullptr ? scan.after_end : scan.from;
+    std::size_t unread = static_cast<std::size_t>(scan.to - scanned);
     if (!scan.supply_ended) {
         unsigned char rest[4096];
         for (;;) {
