@@ -3,14 +3,12 @@
 #include "console.h"
 #include "platform/output.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 #include "platform/text_stream.h"
 #include "search.h"
 #include "texts.h"
 
 namespace qfind {
-
-int stdout_is_tty = 0;
-int stdin_is_tty = 0;
 
 namespace {
 
@@ -42,13 +40,18 @@ int run_prompt_loop()
         // pager's reset clears an end of input typed as its answer.
         if (in.end_of_file)
             return 0;
-        if (stdin_is_tty)
+        if (user_terminal.input_terminal)
             out_text(PROMPT);
         const int result = read_line(in, command_line);
         if (result == READ_ERROR)
             return -1;
-        if (result == READ_END)
+        if (result == READ_END) {
+            // Ctrl-D at the prompt: the prompt's line is ended, so that
+            // whatever the terminal shows next begins a line of its own.
+            if (user_terminal.input_terminal)
+                out_line("");
             return 0;
+        }
         if (compare_nocase(command_line, QUIT_WORD) == 0)
             return 0;
         std::size_t at = next_token(command_line, 0, side_word);
@@ -65,9 +68,7 @@ int program_main(int argc, char** argv)
 {
     ignore_interrupt();
     ignore_broken_pipe();
-    stdout_is_tty = is_terminal(1);
-    stdin_is_tty = is_terminal(0);
-    output_set_terminal(stdout_is_tty == 1);
+    start_terminal(argc, argv);
     // Standard input is taken up before any card list is opened, so that a
     // card list can never be mistaken for it.
     standard_input();
