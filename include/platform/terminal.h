@@ -36,4 +36,9 @@ void start_terminal(int argc, char** argv);
 // as a byte_supply's.
 long read_user_input(void* context, unsigned char* into, std::size_t capacity);
 
+// True when the last read of standard input gave the end of the data and
+// no bytes: at a terminal, Ctrl-D on a line of its own, after which the
+// terminal has not moved to a new line.
+bool user_input_ended_bare();
+
 }  // namespace qfind

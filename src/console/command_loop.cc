@@ -46,9 +46,10 @@ int run_prompt_loop()
         if (result == READ_ERROR)
             return -1;
         if (result == READ_END) {
-            // Ctrl-D at the prompt: the prompt's line is ended, so that
-            // whatever the terminal shows next begins a line of its own.
-            if (user_terminal.input_terminal)
+            // Ctrl-D at the prompt leaves the terminal on the prompt's
+            // line: it is ended, so that what the terminal shows next
+            // begins a line of its own.
+            if (user_terminal.input_terminal && user_input_ended_bare())
                 out_line("");
             return 0;
         }

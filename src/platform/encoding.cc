@@ -270,16 +270,27 @@ long read_from_descriptor(void* context, unsigned char* into, std::size_t capaci
 }
 
 constinit input_converter user_input = {};
+constinit bool ended_bare = false;
 
 }  // namespace
 
 long read_user_input(void* context, unsigned char* into, std::size_t capacity)
 {
-    if (!user_terminal.input_utf8)
-        return read_from_descriptor(context, into, capacity);
-    user_input.raw = read_from_descriptor;
-    user_input.raw_context = context;
-    return read_converted(&user_input, into, capacity);
+    long got = 0;
+    if (!user_terminal.input_utf8) {
+        got = read_from_descriptor(context, into, capacity);
+    } else {
+        user_input.raw = read_from_descriptor;
+        user_input.raw_context = context;
+        got = read_converted(&user_input, into, capacity);
+    }
+    ended_bare = got == 0;
+    return got;
+}
+
+bool user_input_ended_bare()
+{
+    return ended_bare;
 }
 
 }  // namespace qfind
