@@ -124,8 +124,16 @@ utf8_piece measure_utf8(const unsigned char* in, std::size_t count)
 
 bool load_code_tables()
 {
-    if (tables_state == 0)
+    if (tables_state == 0) {
         tables_state = fill_code_tables(tables) ? 1 : -1;
+        // Of the single bytes above 0x7F only the half-width katakana are
+        // text; some converters give the others (0x80, 0xA0, 0xFD-0xFF)
+        // characters of their own, which no card list means.
+        for (unsigned c = 0x80; c < 0x100; ++c) {
+            if (c < 0xA1 || c > 0xDF)
+                tables.from_single[c - 0x80] = 0;
+        }
+    }
     return tables_state == 1;
 }
 
