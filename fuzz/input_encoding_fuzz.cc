@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "encoding_checks.h"
 #include "fuzz_support.h"
 #include "platform/encoding.h"
 
@@ -44,16 +45,6 @@ struct raw_reads {
     }
 };
 
-std::string low_bytes(const std::string& bytes)
-{
-    std::string low;
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) < 0x40)
-            low += c;
-    }
-    return low;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
@@ -83,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         read.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
     }
     FUZZ_CHECK(read == whole, "read " + shown(read) + ", whole " + shown(whole) + "; " + where);
-    FUZZ_CHECK(low_bytes(typed) == low_bytes(whole), "bytes below 0x40 differ: " + shown(whole) + "; " + where);
+    FUZZ_CHECK(low_bytes(typed.data(), typed.size(), 0x40) == low_bytes(whole.data(), whole.size(), 0x40), "bytes below 0x40 differ: " + shown(whole) + "; " + where);
     for (std::size_t i = 0; i < whole.size(); ++i) {
         const auto c = static_cast<unsigned char>(whole[i]);
         if (!is_lead_byte(c))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding_checks.h"
 #include "fuzz_support.h"
 #include "platform/encoding.h"
 
@@ -54,16 +55,6 @@ bool well_formed(const std::string& text)
         at += more + 1;
     }
     return true;
-}
-
-std::string low_bytes(const char* bytes, std::size_t size, unsigned below)
-{
-    std::string low;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (static_cast<unsigned char>(bytes[i]) < below)
-            low += bytes[i];
-    }
-    return low;
 }
 
 }  // namespace

@@ -24,10 +24,12 @@ struct code_tables {
 // when the converter cannot be opened. One source file per system.
 bool fill_code_tables(code_tables& tables);
 
-// The code page 932 code of `character` from the system's converter: its
-// byte, or lead * 256 + trail, or 0 when the table lacks it. Asked once for
-// each character that is typed, since few are.
-std::uint16_t encode_character(std::uint16_t character);
+// Stores in `bytes` (room for ENCODED_SIZE) the code page 932 bytes of
+// `character` as the system's converter gives them, and returns how many:
+// 0 when the table lacks it. Asked once for each character that is typed,
+// since few are.
+inline constexpr std::size_t ENCODED_SIZE = 4;
+int encode_character(std::uint16_t character, unsigned char* bytes);
 
 // Fills the program's tables on the first call; false, then and on every
 // later call, when the converter could not be had. Nothing below may be

@@ -112,7 +112,7 @@ bool fill_code_tables(code_tables& tables)
     return character == characters_end;
 }
 
-std::uint16_t encode_character(std::uint16_t character)
+int encode_character(std::uint16_t character, unsigned char* bytes)
 {
     converter encode("CP932", "WCHAR_T");
     if (!encode.ok())
@@ -120,17 +120,11 @@ std::uint16_t encode_character(std::uint16_t character)
     wchar_t wide = static_cast<wchar_t>(character);
     char* in = reinterpret_cast<char*>(&wide);
     std::size_t in_left = sizeof wide;
-    unsigned char bytes[4] = {};
     char* out = reinterpret_cast<char*>(bytes);
-    std::size_t out_left = sizeof bytes;
+    std::size_t out_left = ENCODED_SIZE;
     if (iconv(encode.handle, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1))
         return 0;
-    const std::size_t stored = sizeof bytes - out_left;
-    if (stored == 1)
-        return bytes[0];
-    if (stored == 2 && is_lead_byte(bytes[0]))
-        return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-    return 0;
+    return static_cast<int>(ENCODED_SIZE - out_left);
 }
 
 }  // namespace qfind

@@ -43,22 +43,15 @@ bool fill_code_tables(code_tables& tables)
     return true;
 }
 
-std::uint16_t encode_character(std::uint16_t character)
+int encode_character(std::uint16_t character, unsigned char* bytes)
 {
     const wchar_t wide = static_cast<wchar_t>(character);
-    unsigned char bytes[4] = {};
     BOOL used_default = FALSE;
     // No best fit: a character the table lacks is lacking, not an
     // approximation of it.
     const int stored = WideCharToMultiByte(CODE_PAGE, WC_NO_BEST_FIT_CHARS, &wide, 1, reinterpret_cast<char*>(bytes),
-                                           sizeof bytes, nullptr, &used_default);
-    if (stored <= 0 || used_default)
-        return 0;
-    if (stored == 1)
-        return bytes[0];
-    if (stored == 2 && is_lead_byte(bytes[0]))
-        return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-    return 0;
+                                           static_cast<int>(ENCODED_SIZE), nullptr, &used_default);
+    return stored > 0 && !used_default ? stored : 0;
 }
 
 }  // namespace qfind

@@ -19,15 +19,27 @@ constinit int tables_state = 0;  // 0 not tried, 1 filled, -1 not to be had
 constinit std::uint16_t to_cp932[0x10000] = {};
 constexpr std::uint16_t LACKING = 0xFFFF;
 
+// One byte that is no lead, or a lead and a trail: 0 for anything else.
+std::uint16_t asked_code(std::uint16_t character)
+{
+    unsigned char bytes[ENCODED_SIZE] = {};
+    const int stored = encode_character(character, bytes);
+    if (stored == 1 && !is_lead_byte(bytes[0]))
+        return bytes[0];
+    if (stored == 2 && is_lead_byte(bytes[0]) && is_trail_byte(bytes[1]))
+        return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+    return 0;
+}
+
 std::uint16_t code_of(std::uint16_t character)
 {
     if (to_cp932[character] == 0) {
         // The two wave dashes that input methods give are one character
         // of the card lists; a converter that knows only one of them gives
         // it to the other too.
-        std::uint16_t code = encode_character(character);
+        std::uint16_t code = asked_code(character);
         if (code == 0 && character == 0x301C)
-            code = encode_character(0xFF5E);
+            code = asked_code(0xFF5E);
         to_cp932[character] = code != 0 ? code : LACKING;
     }
     return to_cp932[character] == LACKING ? 0 : to_cp932[character];
