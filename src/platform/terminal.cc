@@ -95,25 +95,24 @@ void start_terminal(int argc, char** argv)
     state.input_terminal = is_terminal(0) == 1;
     state.output_terminal = is_terminal(1) == 1;
 
+    bool arguments = false;
+    for (int i = 1; i < argc && !arguments; ++i) {
+        for (const char* c = argv[i]; *c != 0; ++c)
+            arguments |= static_cast<unsigned char>(*c) >= 0x80;
+    }
+    // Redirected streams stay Shift-JIS unless the user asked for UTF-8
+    // everywhere, and the shell hands arguments over in the locale's
+    // encoding. A run with nothing to convert either way does not look at
+    // the locale, which costs time and memory.
     const choice chosen = chosen_encoding();
-    const bool utf8 = chosen == choice::UTF8 || (chosen == choice::UNSET && locale_is_utf8());
-    if (utf8) {
-        // Redirected streams stay Shift-JIS unless the user asked for UTF-8
-        // everywhere; the shell hands arguments over in the locale's encoding.
-        const bool everywhere = chosen == choice::UTF8;
+    const bool everywhere = chosen == choice::UTF8;
+    const bool may_convert = state.input_terminal || state.output_terminal || arguments;
+    const bool utf8 = everywhere || (chosen == choice::UNSET && may_convert && locale_is_utf8());
+    if (utf8 && load_code_tables()) {
         state.input_utf8 = everywhere || state.input_terminal;
         state.output_utf8 = everywhere || state.output_terminal;
-        bool arguments = false;
-        for (int i = 1; i < argc && !arguments; ++i) {
-            for (const char* c = argv[i]; *c != 0; ++c)
-                arguments |= static_cast<unsigned char>(*c) >= 0x80;
-        }
-        if ((state.input_utf8 || state.output_utf8 || arguments) && load_code_tables()) {
-            for (int i = 1; i < argc; ++i)
-                convert_argument(argv[i]);
-        } else {
-            state.input_utf8 = state.output_utf8 = false;
-        }
+        for (int i = 1; i < argc; ++i)
+            convert_argument(argv[i]);
     }
     user_terminal = state;
 }
