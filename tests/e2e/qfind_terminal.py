@@ -6,8 +6,10 @@
 Each case starts the program on a new pseudo-terminal set up as an ordinary
 terminal (canonical input, echo, Ctrl-C as the interrupt key, Ctrl-D as the
 end of input, Ctrl-V to type a control character as it is), in a scratch
-directory with the case's card lists. Standard input, standard output or
-neither can be moved to a file instead.
+directory with the case's card lists, with the encoding pinned to the
+program's own bytes (LC_ALL=C, QFIND_ENCODING=cp932) unless the case gives
+an environment of its own. Standard input, standard output or neither can
+be moved to a file instead.
 
 A case is a script of what the terminal must show and what the user types.
 Before every key the test waits a moment and then checks that the terminal
