@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "command_model.h"
+#include "platform/terminal.h"
 
 using namespace qfind;
 using namespace qfind::fuzz;
@@ -163,9 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         output_attach(nullptr, nullptr);
     }
     const int descriptor_after = lowest_free_descriptor();
-    stdout_is_tty = 0;
-    stdin_is_tty = 0;
-    output_set_terminal(false);
+    user_terminal = {};
     remove_lists(".");
     FUZZ_CHECK(::fchdir(home_directory) == 0, "cannot go back");
 

@@ -18,7 +18,7 @@ mode=${1:?usage: fuzz/run.sh time SECONDS | smoke RUNS [TARGET...]}
 amount=${2:?usage: fuzz/run.sh time SECONDS | smoke RUNS [TARGET...]}
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(read_line read_card next_token compare run_query program check_list)
+[ ${#targets[@]} -gt 0 ] || targets=(read_line read_card next_token compare run_query program check_list output_encoding input_encoding)
 parallel=${FUZZ_PARALLEL:-2}
 build=$root/build-fuzz
 logs=$build/logs-$mode

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "command_model.h"
+#include "platform/terminal.h"
 
 using namespace qfind;
 using namespace qfind::fuzz;
@@ -80,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     stream_attach(in, typed_lines::supply, &typed);
     in.terminal = c.answers.terminal;
     in.flushes_output = true;
-    stdout_is_tty = c.pager ? 1 : 0;
-    output_set_terminal(c.pager);
+    user_terminal.output_terminal = c.pager;
 
     std::string got;
     const int descriptor = lowest_free_descriptor();
@@ -90,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     output_attach(nullptr, nullptr);
     const int descriptor_after = lowest_free_descriptor();
 
-    stdout_is_tty = 0;
-    output_set_terminal(false);
+    user_terminal = {};
     remove_lists(".");
     FUZZ_CHECK(::fchdir(home_directory) == 0, "cannot go back");
 
@@ -106,6 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     FUZZ_CHECK(descriptor == descriptor_after, "a descriptor was left open; " + where());
     std::string want;
     const int want_result = expected_run(c, want);
+    // At a terminal the control bytes of card data are shown in caret
+    // notation, the same few bytes each time.
+    if (c.pager) {
+        std::string shown_at_terminal;
+        for (const char ch : want) {
+            const auto b = static_cast<unsigned char>(ch);
+            if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) {
+                shown_at_terminal += '^';
+                shown_at_terminal += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
+            } else {
+                shown_at_terminal += ch;
+            }
+        }
+        want = shown_at_terminal;
+    }
     FUZZ_CHECK(result == want_result,
                "result " + std::to_string(result) + ", reference " + std::to_string(want_result) + "; " + where());
     FUZZ_CHECK(got == want, "output\n" + shown(got) + "\nreference\n" + shown(want) + "\n" + where());

@@ -13,11 +13,6 @@ inline constexpr int SIDE_RUNNER = 1;  // R: "runner.txt"
 // The card list of each side, looked for in the current directory.
 inline constexpr const char* card_list_files[] = {"corp.txt", "runner.txt"};
 
-// 1 when standard output (standard input) is a terminal; set once at
-// start-up. The first switches the pager on, the second the prompt.
-extern int stdout_is_tty;
-extern int stdin_is_tty;
-
 // Copies the next word of `line` from position `start` into `word` (room for
 // the line's length plus one) and returns where the next word is to be looked
 // for. Words are parted by blanks and tabs; double quotes hold blanks and

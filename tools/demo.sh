@@ -1,11 +1,10 @@
 #!/bin/sh
-# make demo: runs qfind on the sample card lists so that a person at a UTF-8
-# terminal reads proper Japanese. qfind itself always writes Shift-JIS.
+# make demo: runs qfind on the sample card lists, in a scratch copy of them.
 #
-# At a terminal, with a luit that can translate Shift-JIS, the program runs
-# interactively under `luit -encoding SJIS` in a scratch copy of the samples.
-# Otherwise (no terminal, no luit, or a luit without its Shift-JIS tables)
-# a few command-line searches are shown through iconv instead.
+# At a UTF-8 terminal the program runs interactively: it shows and reads
+# UTF-8 there itself. Otherwise (no terminal, or a locale that is not UTF-8)
+# a few command-line searches are shown, with QFIND_ENCODING=utf-8 so that
+# they read as UTF-8 wherever they go.
 #
 # Usage: tools/demo.sh PATH-TO-QFIND SAMPLES-DIRECTORY
 set -u
@@ -24,56 +23,49 @@ trap 'exit 130' INT TERM
 cp "$samples/corp.txt" "$samples/runner.txt" "$work/" || exit 1
 cd "$work" || exit 1
 
-# luit lists SJIS among its encodings even when the tables it needs (Debian's
-# xfonts-encodings) are missing, and then fails or crashes. So it is tried
-# first on a pseudo-terminal of its own with a known word, カード.
-luit_reads_sjis() {
-    command -v luit >/dev/null 2>&1 || return 1
-    command -v script >/dev/null 2>&1 || return 1
-    command -v timeout >/dev/null 2>&1 || return 1
-    seen=$(timeout 10 script -qec "luit -encoding SJIS -- printf '\\203J\\201[\\203h'" /dev/null \
-        </dev/null 2>/dev/null) || return 1
-    case $seen in
-    *カード*) return 0 ;;
+# The locale's character set, or for a locale that is named but not
+# installed its name, as qfind itself judges it.
+utf8_locale() {
+    case $(locale charmap 2>/dev/null) in
+    UTF-8 | utf8) return 0 ;;
+    esac
+    name=${LC_ALL:-${LC_CTYPE:-${LANG:-}}}
+    case $name in
+    *[Uu][Tt][Ff]-8* | *[Uu][Tt][Ff]8*) return 0 ;;
     *) return 1 ;;
     esac
 }
 
-if [ -t 0 ] && [ -t 1 ]; then
-    if luit_reads_sjis; then
-        cat <<'TEXT'
-qfind on the sample card lists, under luit -encoding SJIS.
-Type a command of three words at COMMAND>, for example:
+if [ -t 0 ] && [ -t 1 ] && [ "${QFIND_ENCODING:-auto}" = auto ] && utf8_locale; then
+    cat <<'TEXT'
+qfind on the sample card lists. Type a command of three words at COMMAND>,
+for example:
     r p gate        Runner cards whose name holds "gate"
     c a ゲート      the Corporation card named ゲート exactly
 After each card: Enter for the next one, Q and Enter to stop.
 QUIT (or Ctrl-D) leaves the program; Ctrl-C is ignored.
 
 TEXT
-        luit -encoding SJIS -- "$qfind"
-        exit $?
-    fi
-    echo "(No luit that reads Shift-JIS here: it needs Debian's x11-utils and"
-    echo " xfonts-encodings. Showing command-line searches through iconv instead.)"
-    echo
+    "$qfind"
+    exit $?
 fi
 
-# Runs qfind with the given arguments and shows its output as UTF-8. The
-# first argument is the command as a person would read it.
+if [ -t 1 ]; then
+    echo "(Not a UTF-8 terminal here: showing command-line searches as UTF-8 instead.)"
+    echo
+fi
+QFIND_ENCODING=utf-8
+export QFIND_ENCODING
+
+# Runs qfind with the given arguments, the command shown first.
 show() {
-    shown=$1
-    shift
-    printf '$ qfind %s | iconv -f CP932 -t UTF-8\n' "$shown"
-    "$qfind" "$@" | iconv -f CP932 -t UTF-8
+    printf '$ qfind %s\n' "$*"
+    "$qfind" "$@"
     echo
 }
 
-sjis() {
-    printf '%s' "$1" | iconv -f UTF-8 -t CP932
-}
-
-show 'R P alley' R P alley
-show 'C A "$(printf %s ゲート | iconv -f UTF-8 -t CP932)"' C A "$(sjis ゲート)"
-show 'C F sluice R X gate' C F sluice R X gate
-printf '$ printf %s | qfind | iconv -f CP932 -t UTF-8\n' "'# a comment\\nr a loopback\\n'"
-printf '# a comment\nr a loopback\n' | "$qfind" | iconv -f CP932 -t UTF-8
+show R P alley
+show C A ゲート
+show C F sluice R X gate
+printf '$ printf %s | qfind\n' "'# a comment\\nr a loopback\\n'"
+printf '# a comment\nr a loopback\n' | "$qfind"

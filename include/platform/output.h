@@ -2,6 +2,8 @@
 // carry one field value. Everything goes through one large buffer that is
 // written out when it fills, after each line when the output is a terminal,
 // before standard input waits for more bytes, and at the end of the run.
+// What leaves the buffer is shown as start-up decided (platform/terminal.h):
+// converted to UTF-8, and with control bytes visible at a terminal.
 // A failed write loses its bytes and the output goes on with the next line;
 // the failure is remembered, for the exit status.
 #pragma once
@@ -17,9 +19,6 @@ using byte_sink = void (*)(void* context, const unsigned char* bytes, std::size_
 // Sends all further output to `sink` (nullptr: back to descriptor 1).
 void output_attach(byte_sink sink, void* context);
 
-// When set, every line is written out as soon as it is complete.
-void output_set_terminal(bool terminal);
-
 // Writes `text` followed by a line end.
 void out_line(const char* text);
 
@@ -31,7 +30,8 @@ void out_text(const char* text);
 // `value` is never read as a format: a "%" in it is an ordinary byte.
 void out_field(const char* format, const char* value);
 
-// Writes out everything still held in the buffer.
+// Writes out everything still held in the buffer. A double-byte character
+// cut by the end of the output so far is then shown as a bad character.
 void out_flush();
 
 // True once a write to standard output has failed in this run.

@@ -5,13 +5,16 @@
 #include "check_texts.h"
 #include "platform/output.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 
 namespace qfind {
 
 int check_main(int argc, char** argv)
 {
     ignore_broken_pipe();
-    output_set_terminal(is_terminal(1) == 1);
+    // The terminal's encoding decides how the diagnostics are shown, as for
+    // qfind; the arguments are file names and are left as the shell gave them.
+    start_terminal(0, nullptr);
     check_options options;
     int first_file = argc;
     for (int i = 1; i < argc; ++i) {

@@ -5,14 +5,12 @@
 #include "console.h"
 #include "platform/output.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 #include "platform/text_stream.h"
 #include "search.h"
 #include "texts.h"
 
 namespace qfind {
-
-int stdout_is_tty = 0;
-int stdin_is_tty = 0;
 
 namespace {
 
@@ -62,7 +60,7 @@ int run_prompt_loop()
         // pager's reset clears an end of input typed as its answer.
         if (in.end_of_file)
             return 0;
-        if (stdin_is_tty)
+        if (user_terminal.input_terminal)
             out_text(PROMPT);
         const int result = read_line(in, command_line);
         // Nobody will see the answer to another command once the reader of
@@ -72,8 +70,14 @@ int run_prompt_loop()
             return -1;
         if (result == READ_ERROR)
             return -1;
-        if (result == READ_END)
+        if (result == READ_END) {
+            // Ctrl-D at the prompt leaves the terminal on the prompt's
+            // line: it is ended, so that what the terminal shows next
+            // begins a line of its own.
+            if (user_terminal.input_terminal && user_input_ended_bare())
+                out_line("");
             return 0;
+        }
         if (compare_nocase(command_line, QUIT_WORD) == 0)
             return 0;
         std::size_t at = next_token(command_line, 0, side_word);
@@ -90,9 +94,7 @@ int program_main(int argc, char** argv)
 {
     ignore_interrupt();
     ignore_broken_pipe();
-    stdout_is_tty = is_terminal(1);
-    stdin_is_tty = is_terminal(0);
-    output_set_terminal(stdout_is_tty == 1);
+    start_terminal(argc, argv);
     // Standard input is taken up before any card list is opened, so that a
     // card list can never be mistaken for it.
     standard_input();

@@ -1,10 +1,16 @@
 // Buffered standard output. Lines are copied into one large buffer and leave
-// in few writes; a terminal gets each line as soon as it is complete.
+// in few writes; a terminal gets each line as soon as it is complete. On the
+// way out of the buffer the bytes meet the user's side: at a terminal the
+// control bytes of card data are shown visibly, and where the user speaks
+// UTF-8 the Shift-JIS is converted. Files and pipes in Shift-JIS get the
+// bytes as they are, at the cost of one test a write.
 #include "platform/output.h"
 
 #include <cstring>
 
+#include "platform/encoding.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 
 namespace qfind {
 namespace {
@@ -16,15 +22,21 @@ constinit unsigned char pending[OUTPUT_BUFFER_SIZE];
 constinit std::size_t pending_count = 0;
 constinit byte_sink sink = nullptr;
 constinit void* sink_context = nullptr;
-constinit bool line_at_a_time = false;
 constinit bool write_failed = false;
 constinit bool reader_gone = false;
+
+// Bytes for the user's side are converted a piece at a time.
+constexpr std::size_t PIECE_SIZE = 4096;
+constinit unsigned char converted[OUTPUT_GROWTH * (PIECE_SIZE + 1)];
+constinit output_converter converter;
 
 // A write that fails (a full disk, a closed descriptor) loses its bytes; the
 // display carries on, and the failure is remembered for the exit status.
 // Once the reader of the pipe has gone nothing is written any more.
-void emit(const unsigned char* bytes, std::size_t count)
+void deliver(const unsigned char* bytes, std::size_t count)
 {
+    if (count == 0)
+        return;
     if (sink) {
         sink(sink_context, bytes, count);
         return;
@@ -36,12 +48,42 @@ void emit(const unsigned char* bytes, std::size_t count)
     reader_gone = result == WRITE_NO_READER;
 }
 
+// Writes `count` bytes. A double-byte character cut by the end of them is
+// held for the next write, unless `finish`: then the output waits for
+// nothing more for now (a read, the end of the run) and the cut character
+// is shown as such.
+void emit(const unsigned char* bytes, std::size_t count, bool finish)
+{
+    const bool utf8 = user_terminal.output_utf8;
+    const bool caret = user_terminal.output_terminal;
+    if (!utf8 && !caret) {
+        deliver(bytes, count);
+        return;
+    }
+    while (count != 0) {
+        const std::size_t piece = count < PIECE_SIZE ? count : PIECE_SIZE;
+        deliver(converted, convert_output(converter, bytes, piece, converted, utf8, caret));
+        bytes += piece;
+        count -= piece;
+    }
+    if (finish)
+        deliver(converted, finish_output(converter, converted));
+}
+
+// Writes out the buffer; see emit for `finish`.
+void write_pending(bool finish)
+{
+    const std::size_t count = pending_count;
+    pending_count = 0;
+    emit(pending, count, finish);
+}
+
 void put(const char* text, std::size_t count)
 {
     if (count > OUTPUT_BUFFER_SIZE - pending_count) {
-        out_flush();
+        write_pending(false);
         if (count > OUTPUT_BUFFER_SIZE) {
-            emit(reinterpret_cast<const unsigned char*>(text), count);
+            emit(reinterpret_cast<const unsigned char*>(text), count, false);
             return;
         }
     }
@@ -52,8 +94,8 @@ void put(const char* text, std::size_t count)
 void end_line()
 {
     put("\n", 1);
-    if (line_at_a_time)
-        out_flush();
+    if (user_terminal.output_terminal)
+        write_pending(false);
 }
 
 }  // namespace
@@ -63,11 +105,6 @@ void output_attach(byte_sink new_sink, void* context)
     out_flush();
     sink = new_sink;
     sink_context = context;
-}
-
-void output_set_terminal(bool terminal)
-{
-    line_at_a_time = terminal;
 }
 
 void out_line(const char* text)
@@ -110,11 +147,7 @@ bool output_gone()
 
 void out_flush()
 {
-    if (pending_count == 0)
-        return;
-    const std::size_t count = pending_count;
-    pending_count = 0;
-    emit(pending, count);
+    write_pending(true);
 }
 
 }  // namespace qfind

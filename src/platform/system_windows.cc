@@ -4,9 +4,11 @@
 // in binary mode, so that our own text rules see every byte. The runtime's
 // text mode follows rules of its own: it turns CR CR LF into CR LF before we
 // see it, and after a Ctrl-Z it gives nothing more. Standard output stays in
-// text mode, and the runtime writes each LF as CR LF. The console's code pages are left as the
-// user set them: card data and messages are Shift-JIS bytes, shown as such
-// by a console set to code page 932.
+// text mode, and the runtime writes each LF as CR LF. The console's code
+// pages are left as the user set them: a console set to code page 932 gets
+// the Shift-JIS bytes as they are; any other is written and read in its own
+// characters when start-up decided so (terminal_windows.cc), the text being
+// UTF-8 on our side of these functions.
 #include "platform/system.h"
 
 #include <cerrno>
@@ -16,6 +18,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "platform/terminal.h"
 
 // Arguments reach main as the system splits the command line; a "*" or "?"
 // in a search string is not expanded into file names.
@@ -57,8 +61,12 @@ bool is_open_handle(HANDLE handle)
 // the console collects a line also ends the read with no bytes, but with
 // ERROR_OPERATION_ABORTED: that is no end of input, so the line is asked for
 // again.
+long read_console_characters(unsigned char* into, std::size_t capacity);
+
 long read_console(unsigned char* into, std::size_t capacity)
 {
+    if (user_terminal.input_utf8)
+        return read_console_characters(into, capacity);
     const DWORD count = capacity < CONSOLE_READ_SIZE ? static_cast<DWORD>(capacity) : CONSOLE_READ_SIZE;
     for (;;) {
         DWORD got = 0;
@@ -69,6 +77,59 @@ long read_console(unsigned char* into, std::size_t capacity)
         if (!done)
             return -1;
         return static_cast<long>(got);
+    }
+}
+
+// The same in the console's own characters, given as UTF-8: never more than
+// three bytes for each character read.
+long read_console_characters(unsigned char* into, std::size_t capacity)
+{
+    static wchar_t wide[CONSOLE_READ_SIZE];
+    std::size_t count = capacity / 3 < CONSOLE_READ_SIZE ? capacity / 3 : CONSOLE_READ_SIZE;
+    if (count == 0)
+        count = 1;
+    for (;;) {
+        DWORD got = 0;
+        SetLastError(ERROR_SUCCESS);
+        const BOOL done = ReadConsoleW(console_input, wide, static_cast<DWORD>(count), &got, nullptr);
+        if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED)
+            continue;
+        if (!done)
+            return -1;
+        if (got == 0)
+            return 0;
+        const int stored = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(got), reinterpret_cast<char*>(into),
+                                               static_cast<int>(capacity < INT_MAX ? capacity : INT_MAX), nullptr,
+                                               nullptr);
+        return stored > 0 ? stored : -1;
+    }
+}
+
+// UTF-8 to the console in its own characters, each LF as CR LF as the
+// runtime's text mode writes it. The text comes in whole characters.
+void write_console_characters(HANDLE console, const unsigned char* bytes, std::size_t count)
+{
+    constexpr std::size_t PIECE = 4096;
+    static wchar_t wide[2 * PIECE + 2];
+    static unsigned char piece[2 * PIECE];
+    while (count != 0) {
+        // A piece ends before a byte that begins a character.
+        std::size_t take = count < PIECE ? count : PIECE;
+        while (take < count && take > 1 && (bytes[take] & 0xC0) == 0x80)
+            --take;
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < take; ++i) {
+            if (bytes[i] == '\n')
+                piece[length++] = '\r';
+            piece[length++] = bytes[i];
+        }
+        const int converted = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(piece),
+                                                  static_cast<int>(length), wide, static_cast<int>(2 * PIECE + 2));
+        DWORD done = 0;
+        if (converted <= 0 || !WriteConsoleW(console, wide, static_cast<DWORD>(converted), &done, nullptr))
+            return;
+        bytes += take;
+        count -= take;
     }
 }
 
@@ -100,7 +161,7 @@ bool prepare_standard_input()
     if (!is_open_handle(handle_of(0)))
         return false;
     _setmode(0, _O_BINARY);
-    if (is_terminal(0) == 1)
+    if (user_terminal.input_terminal)
         console_input = handle_of(0);
     return true;
 }
@@ -125,6 +186,10 @@ void close_descriptor(int fd)
 
 int write_standard_output(const unsigned char* bytes, std::size_t count)
 {
+    if (user_terminal.output_utf8 && user_terminal.output_terminal) {
+        write_console_characters(handle_of(1), bytes, count);
+        return;
+    }
     while (count != 0) {
         const unsigned chunk = count < INT_MAX ? static_cast<unsigned>(count) : INT_MAX;
         const int done = _write(1, bytes, chunk);

@@ -12,6 +12,7 @@
 
 #include "platform/output.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 
 namespace qfind {
 namespace {
@@ -203,8 +204,8 @@ text_stream& standard_input()
 {
     if (stdin_stream.supply == nullptr) {
         const bool closed = !prepare_standard_input();
-        stream_attach(stdin_stream, closed ? read_closed : read_from_descriptor, &stdin_descriptor);
-        stdin_stream.terminal = !closed && is_terminal(0) == 1;
+        stream_attach(stdin_stream, closed ? read_closed : read_user_input, &stdin_descriptor);
+        stdin_stream.terminal = !closed && user_terminal.input_terminal;
         stdin_stream.flushes_output = true;
     }
     return stdin_stream;

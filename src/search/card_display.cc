@@ -1,6 +1,7 @@
 // A found card on standard output, and the pager after it.
 #include "console.h"
 #include "platform/output.h"
+#include "platform/terminal.h"
 #include "search.h"
 #include "texts.h"
 
@@ -20,7 +21,7 @@ int show_card(const card_record& card)
     out_line(card.after_text);
     out_field(CARD_ILLUSTRATOR, card.illustrator);
     out_field(CARD_RARITY, card.rarity);
-    if (!stdout_is_tty)
+    if (!user_terminal.output_terminal)
         return 0;
 
     out_line(PAGER_PROMPT);

@@ -9,19 +9,20 @@ An example is a fenced block right after one of these comments:
     <!-- example: shell -->
         Lines that begin with "$ " are shell commands; every other line is
         what they print. The commands run one after another in one bash,
-        with `qfind` (and `qfind-check`, built beside it) on the PATH, in a scratch copy of the sample lists
-        (corp.txt and runner.txt); standard input is empty and not a
-        terminal. What they print (standard output and standard error
-        together) must be the other lines, exactly.
+        with `qfind` (and `qfind-check`, built beside it) on the PATH, in a
+        scratch copy of the sample lists (corp.txt and runner.txt), with the
+        locale C (LC_ALL=C) and no QFIND_ENCODING; standard input is empty
+        and not a terminal. What they print (standard output and standard
+        error together) must be the other lines, exactly.
 
     <!-- example: terminal -->
-        The first line is "$ luit -encoding SJIS qfind", maybe with
-        arguments; the rest is the screen as a person at a UTF-8 terminal
-        sees it. The program runs on a pseudo-terminal in a scratch copy
-        of the sample lists. What follows "COMMAND>" on a line, and the
-        line after each pager line, is what the person types: it is typed
-        (as Shift-JIS) once the screen has reached that point. The screen,
-        read back as Shift-JIS, must be the block, exactly.
+        The first line is "$ qfind", maybe with arguments; the rest is the
+        screen as a person at a UTF-8 terminal sees it. The program runs on
+        a pseudo-terminal in a scratch copy of the sample lists, with
+        LANG=C.UTF-8 and no other locale setting. What follows "COMMAND>"
+        on a line, and the line after each pager line, is what the person
+        types: it is typed (as UTF-8) once the screen has reached that
+        point. The screen must be the block, exactly.
 
     <!-- example: file NAME -->
         The block is a file, as shown (UTF-8, LF line ends), that is put
@@ -43,7 +44,6 @@ import time
 
 PAGER_LINE = "-とりあえずEnterなら次、QとしてからEnterで中止だ--"
 PROMPT = "COMMAND>"
-LUIT = ["luit", "-encoding", "SJIS"]
 STEP_SECONDS = 10
 
 MARK = re.compile(r"^<!-- example: (shell|terminal|file ([\w.-]+)) -->\s*$")
@@ -95,6 +95,12 @@ def scratch_lists(samples, files, into):
             f.write(text)
 
 
+def clean_environment():
+    """This environment without its locale settings and QFIND_ENCODING."""
+    return {k: v for k, v in os.environ.items()
+            if k not in ("LANG", "LANGUAGE", "QFIND_ENCODING") and not k.startswith("LC_")}
+
+
 def run_shell(qfind, samples, files, block):
     commands = [line[2:] for line in block if line.startswith("$ ")]
     expected = "".join(line + "\n" for line in block if not line.startswith("$ "))
@@ -110,7 +116,8 @@ def run_shell(qfind, samples, files, block):
         if os.path.exists(checker):
             os.symlink(checker, os.path.join(bin_dir, "qfind-check"))
         scratch_lists(samples, files, lists)
-        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+        env = dict(clean_environment(), LC_ALL="C",
+                   PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
         run = subprocess.run(["bash", "-c", "\n".join(commands) + "\n"], cwd=lists, env=env,
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, timeout=60)
@@ -135,20 +142,21 @@ def typed_lines(screen):
 
 
 def screen_text(raw):
-    return raw.replace(b"\r\n", b"\n").decode("cp932", errors="replace")
+    return raw.replace(b"\r\n", b"\n").decode("utf-8", errors="replace")
 
 
 def run_terminal(qfind, samples, files, block):
     words = shlex.split(block[0][2:]) if block and block[0].startswith("$ ") else []
-    if words[:len(LUIT) + 1] != LUIT + ["qfind"]:
-        return "the first line is not \"$ luit -encoding SJIS qfind ...\""
-    arguments = [w.encode("cp932") for w in words[len(LUIT) + 1:]]
+    if words[:1] != ["qfind"]:
+        return "the first line is not \"$ qfind ...\""
+    arguments = [w.encode("utf-8") for w in words[1:]]
     expected = "".join(line + "\n" for line in block[1:])
 
     with tempfile.TemporaryDirectory(prefix="qfind-examples-") as scratch:
         scratch_lists(samples, files, scratch)
         master, slave = pty.openpty()
         child = subprocess.Popen([qfind.encode()] + arguments, cwd=scratch,
+                                 env=dict(clean_environment(), LANG="C.UTF-8"),
                                  stdin=slave, stdout=slave, stderr=slave, close_fds=True)
         os.close(slave)
         raw = b""
@@ -173,7 +181,7 @@ def run_terminal(qfind, samples, files, block):
 
         for at, line in typed_lines(expected):
             read_until(at)
-            os.write(master, line.encode("cp932") + b"\n")
+            os.write(master, line.encode("utf-8") + b"\n")
         read_until(None)
         try:
             status = child.wait(timeout=STEP_SECONDS)

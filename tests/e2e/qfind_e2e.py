@@ -14,6 +14,9 @@ output bytes and the exit status exactly.
 --line-end crlf  every LF of the expected output is taken as CR LF, the
                  line end of a Windows text-mode standard output
 --system windows expect what Windows does where it differs from POSIX
+--locale NAME    run with LANG=NAME and the encoding left to the program,
+                 as a user's shell has it (C.UTF-8, say); otherwise every
+                 run has the encoding pinned to the program's own bytes
 -k SUBSTRING     run only the cases whose name holds SUBSTRING
 
 Messages and card data are written here as readable Japanese and encoded as
@@ -432,6 +435,19 @@ def visible(data):
     return lines
 
 
+def environment(locale=None):
+    """The environment of a run: this one without its locale settings, and
+    then LC_ALL=C and QFIND_ENCODING=cp932 (the output bytes mean the same
+    on every machine), or with `locale` only LANG set to it."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("LANG", "LANGUAGE", "QFIND_ENCODING") and not k.startswith("LC_")}
+    env.update({"LANG": locale} if locale else {"LC_ALL": "C", "QFIND_ENCODING": "cp932"})
+    return env
+
+
+ENVIRONMENT = environment()
+
+
 def run_case(case, command, line_end, emulated, system="posix"):
     """Runs one case; returns a list of failure lines (empty when it passed).
     The program writes nothing to standard error; under an emulator, which
@@ -454,7 +470,7 @@ def run_case(case, command, line_end, emulated, system="posix"):
         stdin = os.open(stdin_path, os.O_RDONLY)  # os.open, since it may be a directory
         try:
             done = subprocess.run(command + [sj(a) for a in case.args], cwd=cwd, stdin=stdin,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+                                  env=ENVIRONMENT, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             return [f"no end after {TIMEOUT} s"]
         finally:
@@ -482,8 +498,11 @@ def main():
     parser.add_argument("--emulator", default="", help="command line put before the program")
     parser.add_argument("--line-end", choices=["lf", "crlf"], default="lf")
     parser.add_argument("--system", choices=["posix", "windows"], default="posix")
+    parser.add_argument("--locale", help="LANG for every run, the encoding not pinned")
     parser.add_argument("-k", dest="select", default="", help="run cases whose name holds this")
     options = parser.parse_args()
+    global ENVIRONMENT
+    ENVIRONMENT = environment(options.locale)
 
     program = os.path.abspath(options.program)
     if not os.path.isfile(program):

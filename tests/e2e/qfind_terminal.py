@@ -6,8 +6,10 @@
 Each case starts the program on a new pseudo-terminal set up as an ordinary
 terminal (canonical input, echo, Ctrl-C as the interrupt key, Ctrl-D as the
 end of input, Ctrl-V to type a control character as it is), in a scratch
-directory with the case's card lists. Standard input, standard output or
-neither can be moved to a file instead.
+directory with the case's card lists, with the encoding pinned to the
+program's own bytes (LC_ALL=C, QFIND_ENCODING=cp932) unless the case gives
+an environment of its own. Standard input, standard output or neither can
+be moved to a file instead.
 
 A case is a script of what the terminal must show and what the user types.
 Before every key the test waits a moment and then checks that the terminal
@@ -35,7 +37,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from qfind_e2e import (ABC, BANNER, FORMAT, PAGER, PROMPT, Card, card_list,  # noqa: E402
-                       shown, sj, visible)
+                       environment, shown, sj, visible)
 
 WAIT = 10      # seconds: the longest wait for output or for the end
 SETTLE = 0.15  # seconds of quiet before each key
@@ -91,13 +93,20 @@ def card_out(card):
 
 
 class Case:
-    def __init__(self, name, script, status=0, args=(), stdin=None, stdout_file=None, fifo=None):
+    def __init__(self, name, script, status=0, args=(), stdin=None, stdout_file=None,
+                 env=None, lists=None, utf8_terminal=False, fifo=None):
         """`script` alternates expected terminal output (bytes) and Keys or
         FeedList steps. `stdin`: bytes read from a file instead of the
         terminal. `stdout_file`: the bytes expected in a file that takes
-        standard output. `fifo`: the name of a card list that is a FIFO."""
+        standard output. `env`: the environment (by default the encoding
+        pinned to the program's bytes); `lists`: the card lists (by default
+        LISTS); `utf8_terminal`: erasing takes the typed bytes as UTF-8, as a
+        UTF-8 terminal has it. `fifo`: the name of a card list that is a FIFO."""
         self.name, self.script, self.status = name, script, status
         self.args, self.stdin, self.stdout_file = list(args), stdin, stdout_file
+        self.env = environment() if env is None else env
+        self.lists = LISTS if lists is None else lists
+        self.utf8_terminal = utf8_terminal
         self.fifo = fifo
 
 
@@ -117,7 +126,8 @@ case("prompt: before each read, none after a comment line, none after QUIT", [
     typed("C A nothing"), PROMPT_OUT,
     typed("QUIT"),
 ])
-case("prompt: Ctrl-D ends the run", [BANNER_OUT, PROMPT_OUT, CTRL_D])
+# The prompt's line is ended, so that the shell's prompt has a line of its own.
+case("prompt: Ctrl-D ends the run", [BANNER_OUT, PROMPT_OUT, CTRL_D, b"\n"])
 case("prompt: a typed Ctrl-Z ends the run", [
     BANNER_OUT, PROMPT_OUT, typed("C A nothing"), PROMPT_OUT, CTRL_Z_ENTER])
 case("prompt: Ctrl-C at the prompt and at the pager changes nothing", [
@@ -215,11 +225,12 @@ class Failure(Exception):
     pass
 
 
-def normal_terminal(fd):
+def normal_terminal(fd, utf8=False):
     """Sets `fd` up as an ordinary interactive terminal."""
     iflag, oflag, cflag, lflag, ispeed, ospeed, cc = termios.tcgetattr(fd)
-    # IUTF8 would make erasing treat the typed bytes as UTF-8.
+    # IUTF8 makes erasing treat the typed bytes as UTF-8.
     iflag = (iflag | termios.ICRNL) & ~(termios.INLCR | termios.IGNCR | IUTF8)
+    iflag |= IUTF8 if utf8 else 0
     oflag |= termios.OPOST | termios.ONLCR
     lflag |= (termios.ICANON | termios.ECHO | termios.ECHOE | termios.ECHOK | termios.ECHOCTL
               | termios.ECHOKE | termios.ISIG | termios.IEXTEN)
@@ -235,7 +246,7 @@ class Run:
     def __init__(self, program, case, scratch):
         cwd = scratch / "cwd"
         cwd.mkdir()
-        for name, content in LISTS.items():
+        for name, content in case.lists.items():
             (cwd / name).write_bytes(content)
         if case.fifo is not None:
             (cwd / case.fifo).unlink()
@@ -249,7 +260,7 @@ class Run:
         if self.pid == 0:
             try:
                 os.chdir(cwd)
-                normal_terminal(0)
+                normal_terminal(0, case.utf8_terminal)
                 if case.stdin is not None:
                     os.dup2(os.open(stdin_path, os.O_RDONLY), 0)
                 if case.stdout_file is not None:
@@ -257,7 +268,7 @@ class Run:
                 # As a shell would start it, whatever this test inherited.
                 for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP, signal.SIGPIPE):
                     signal.signal(number, signal.SIG_DFL)
-                os.execv(program, [program, *case.args])
+                os.execve(program, [program, *case.args], case.env)
             except BaseException:
                 traceback.print_exc()  # onto the terminal, where the failure shows it
             os._exit(127)

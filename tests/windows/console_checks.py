@@ -11,6 +11,11 @@ are looked for: COMMAND>, the "Enter" of the pager prompt and card names
 without blanks. Typed words are in small letters, so that their echo is
 never taken for a card name.
 
+The checks run with QFIND_ENCODING=cp932, so that the bytes mean the same
+on any machine, but one: with the encoding left to the program, Wine's
+console (whose code page is not 932) shows Japanese card data as the
+characters themselves, and Japanese typed there finds its card.
+
 Not covered here, as Wine's console does not pass them on: a typed Ctrl-Z
 (it never reaches the program as a byte) and Ctrl-Break (no key for it on a
 terminal).
@@ -30,10 +35,11 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
-from qfind_e2e import Card, card_list  # noqa: E402
+from qfind_e2e import Card, card_list, environment  # noqa: E402
 
 TIMEOUT = 20  # seconds to wait for each mark
-CARDS = {"corp.txt": card_list(Card("GateOne", "x"), Card("GateTwo", "x"), Card("GateThree", "x")),
+CARDS = {"corp.txt": card_list(Card("GateOne", "x"), Card("GateTwo", "x"), Card("GateThree", "x"),
+                               Card("ゲート", "アイス")),
          "runner.txt": card_list(Card("Runner", "x"))}
 PAGER = b"Enter"  # twice in every pager prompt
 
@@ -45,13 +51,15 @@ class Failure(Exception):
 class Console:
     """The program on a pseudo-terminal, and what Wine drew there so far."""
 
-    def __init__(self, command, cwd):
+    def __init__(self, command, cwd, pinned=True):
         self.drawn = b""
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(cwd)
-            os.environ["TERM"] = "xterm"
-            os.execvp(command[0], command)
+            env = dict(environment("C.UTF-8"), TERM="xterm")
+            if pinned:
+                env["QFIND_ENCODING"] = "cp932"
+            os.execvpe(command[0], command, env)
 
     def read(self, seconds):
         """Takes what is drawn within `seconds`; False once the program ended."""
@@ -162,9 +170,25 @@ def ctrl_c(console):
         raise Failure(f"exit status {status}, expected 0")
 
 
+def japanese(console):
+    console.wait_for("カード検索システム".encode())
+    console.wait_for(b"COMMAND>")
+    console.type("c a ゲート\r".encode())
+    console.wait_for("カード名：ゲート".encode())
+    console.wait_for("タイプ：アイス".encode())
+    console.wait_for(PAGER, 2)
+    console.type(b"\r")
+    console.wait_for(b"COMMAND>", 2)
+    console.type(b"quit\r")
+    status = console.finish()
+    if status != 0:
+        raise Failure(f"exit status {status}, expected 0")
+
+
 CHECKS = [
-    ("console: prompt, pager answers Enter, quit and ' q'", pager),
-    ("console: Ctrl-C at the prompt and at the pager is ignored", ctrl_c),
+    ("console: prompt, pager answers Enter, quit and ' q'", pager, True),
+    ("console: Ctrl-C at the prompt and at the pager is ignored", ctrl_c, True),
+    ("console: Japanese shown and typed at a console whose code page is not 932", japanese, False),
 ]
 
 
@@ -176,11 +200,11 @@ def main():
     command = shlex.split(options.emulator) + [os.path.abspath(options.program)]
 
     failed = 0
-    for name, check in CHECKS:
+    for name, check, pinned in CHECKS:
         with tempfile.TemporaryDirectory(prefix="qfind-console-") as scratch:
             for file_name, content in CARDS.items():
                 (Path(scratch) / file_name).write_bytes(content)
-            console = Console(command, scratch)
+            console = Console(command, scratch, pinned)
             try:
                 check(console)
                 problem = None

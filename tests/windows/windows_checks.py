@@ -11,7 +11,12 @@ tests/e2e, run under Wine.
 - the NUL device is no terminal: output sent there never waits at the pager;
 - a "*" argument reaches the program as it is, not as file names;
 - standard input closed at start-up is a read error, not a hang;
-- a failed run gives the exit code 255 as Windows sees it, not -1.
+- a failed run gives the exit code 255 as Windows sees it, not -1;
+- a Japanese argument, given in the shell's UTF-8, reaches the program
+  through the wide command line and finds its card in any code page.
+
+Every run has QFIND_ENCODING=cp932 and LANG=C.UTF-8, so that the bytes mean
+the same on any machine.
 
 Expected output is built with the functions of tests/e2e/qfind_e2e.py.
 """
@@ -26,7 +31,8 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
-from qfind_e2e import ABC, BLUE_GATE, FORMAT, LISTS, SIDE, Card, card_list, out, shown  # noqa: E402
+from qfind_e2e import (ABC, BLUE_GATE, FORMAT, LISTS, SIDE, Card, card_list,  # noqa: E402
+                       environment, out, shown)
 
 TIMEOUT = 20  # seconds per run; a hang fails the check
 HOLD_OPEN = "hold open"  # standard input: a pipe that neither delivers nor ends
@@ -35,6 +41,11 @@ CLOSED = "closed"        # standard input: no descriptor 0 at all
 STAR = Card("Star*", "*")
 PATTERN_LISTS = {"corp.txt": card_list(STAR, ABC), "runner.txt": LISTS["runner.txt"]}
 ABC_CR = Card("abc\r")
+GATE = Card("門は説明用", "ゲート")
+JAPANESE_LISTS = {"corp.txt": card_list(GATE, ABC), "runner.txt": LISTS["runner.txt"]}
+# Wine takes the arguments in the locale's encoding, so the locale is UTF-8;
+# the program's encoding is pinned.
+ENVIRONMENT = dict(environment("C.UTF-8"), QFIND_ENCODING="cp932")
 CR_LISTS = {"corp.txt": card_list(ABC_CR, ABC), "runner.txt": LISTS["runner.txt"]}
 
 
@@ -55,7 +66,8 @@ def run(command, stdin, files):
         # process that Wine started for the run.
         out_path, err_path = Path(scratch) / "stdout", Path(scratch) / "stderr"
         with open(out_path, "wb") as stdout, open(err_path, "wb") as stderr:
-            options = dict(cwd=scratch, stdout=stdout, stderr=stderr, start_new_session=True)
+            options = dict(cwd=scratch, stdout=stdout, stderr=stderr, start_new_session=True,
+                           env=ENVIRONMENT)
             held = None  # the writing end of a held-open pipe, closed after the run
             if stdin is CLOSED:
                 options["preexec_fn"] = lambda: os.close(0)
@@ -112,6 +124,8 @@ def checks(emulator, program):
          b"", LISTS, 255, crlf(out(FORMAT)) + b"255\r\n"),
         ("standard input closed: command-line mode works", exe + ["C", "A", "abc"], CLOSED, LISTS, 0,
          crlf(out(shown(ABC)))),
+        ("a Japanese argument arrives through the wide command line",
+         exe + ["C", "P", "門は"], b"", JAPANESE_LISTS, 0, crlf(out(shown(GATE)))),
     ]
 
 
