@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
@@ -123,6 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 {
     if (size < 2)
         return 0;
+    // The model knows the program's own bytes only: start-up must convert
+    // nothing, whatever the fuzzing machine's locale.
+    ::setenv("QFIND_ENCODING", "cp932", 1);
     std::size_t typed_size = (input[0] | static_cast<std::size_t>(input[1]) << 8) & 0x3FFF;
     // Standard output, standard input a terminal; not where there is none.
     const bool has_terminal = terminal_for_tests() >= 0;

@@ -28,6 +28,9 @@ from pathlib import Path
 SAMPLES = Path(__file__).resolve().parents[2] / "samples"
 TIMEOUT = 20  # seconds: a run that has not ended by then has hung
 SCRATCH = []  # the scratch directories made, removed at the end
+# The bytes checked are the program's own: no conversion, whatever the
+# locale of the machine.
+os.environ.update(LC_ALL="C", QFIND_ENCODING="cp932")
 
 
 class Failure(Exception):
