@@ -18,6 +18,7 @@ all:
 # Configures, builds and runs every test, also on a build without the
 # vector code. The tests stay switched on in $(BUILD) afterwards.
 test:
+	sh tools/install-needed.sh test
 	$(MAKE) all CMAKE_FLAGS="-DQFIND_TESTS=ON $(CMAKE_FLAGS)"
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300
 	cmake -S . -B $(BUILD)-portable -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQFIND_WERROR=ON \
@@ -47,6 +48,7 @@ package: all
 # The whole test suite again with AddressSanitizer and UndefinedBehaviorSanitizer,
 # built with clang, whose checks also catch arithmetic on a null pointer.
 test-asan:
+	sh tools/install-needed.sh asan
 	$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_FLAGS="-DQFIND_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++"
 
 # Every fuzz target for FUZZ_SECONDS each (clang, libFuzzer), two at a time;
@@ -54,9 +56,11 @@ test-asan:
 FUZZ_SECONDS ?= 600
 FUZZ_RUNS ?= 200000
 fuzz:
+	sh tools/install-needed.sh asan
 	fuzz/run.sh time $(FUZZ_SECONDS)
 
 fuzz-smoke:
+	sh tools/install-needed.sh asan
 	fuzz/run.sh smoke $(FUZZ_RUNS)
 
 # Every build directory that a target of this file makes.
@@ -71,6 +75,7 @@ WINDOWS_BUILD ?= build-windows
 .PHONY: windows test-windows package-windows
 
 windows:
+	sh tools/install-needed.sh windows
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQFIND_WERROR=ON -DQFIND_TESTS=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 	cmake --build $(WINDOWS_BUILD)
