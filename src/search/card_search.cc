@@ -27,7 +27,7 @@ bool is_hit(const char* name, const char* key, std::size_t key_length, int metho
 int search_cards(text_stream& file, const char* key, int method)
 {
     const std::size_t key_length = std::strlen(key);
-    // One zeroed record for the whole search, released on every way out.
+    // One record for the whole search, released on every way out.
     const std::unique_ptr<card_record, decltype(&std::free)> card(
         static_cast<card_record*>(std::calloc(1, sizeof(card_record))), &std::free);
     if (!card)
