@@ -125,4 +125,19 @@ int read_card_name(text_stream& stream, card_record& card);
 int read_card_rest(text_stream& stream, card_record& card);
 int skip_card_rest(text_stream& stream);
 
+// The fast scanner beside the exact reader, for a search that wants only
+// some records: decides whether a record whose name is the `length` bytes
+// at `name` is wanted. The name is no string: it stands in the stream's
+// buffer, with its line end and at least SCAN_SLACK readable bytes after it.
+using name_test = bool (*)(void* context, const unsigned char* name, std::size_t length);
+
+// Skips, from a record's first line, the records that need no exact
+// reading: each lies whole in the stream's buffer, every line of it is one
+// that read_line would deliver as it stands (at most 254 bytes, ended by LF
+// or CR LF, no zero, Ctrl-Z or other CR), it is well formed, and `wanted`
+// says no to its name. It stops before the first record that is not such
+// a record, with the stream (and its line count) exactly as the exact
+// reader would leave it after the records skipped.
+void skip_plain_records(text_stream& stream, name_test wanted, void* context);
+
 }  // namespace qfind

@@ -32,12 +32,28 @@ inline constexpr int SCAN_SSE2 = 1;
 inline constexpr int SCAN_AVX2 = 2;
 inline constexpr int SCAN_VARIANTS = 3;
 
+// What line_ends found: how many LFs, and whether a barrier byte stopped it.
+struct line_ends_found {
+    std::size_t count = 0;
+    bool barrier = false;
+};
+inline constexpr std::size_t LINE_ENDS_SIZE = 16 * SCAN_BLOCK;
+
 struct byte_scanner {
     const char* name;
     // The masks of the SCAN_BLOCK bytes at `block`.
     block_masks (*masks)(const unsigned char* block);
     // The first LF, CR, Ctrl-Z or zero byte in [from, to), or `to`.
     const unsigned char* (*find_special)(const unsigned char* from, const unsigned char* to);
+    // The LFs among the `size` bytes at `from` (at most LINE_ENDS_SIZE)
+    // that come before the first byte a plain line cannot hold (zero,
+    // Ctrl-Z, a CR not followed by an LF): their offsets from `from`, in
+    // order, in `ends`, which has room for LINE_ENDS_SIZE + 8. Reads
+    // SCAN_SLACK bytes past the `size` bytes.
+    line_ends_found (*line_ends)(const unsigned char* from, std::size_t size, std::uint32_t* ends);
+    // The bytes of the block that equal `value` once the ASCII capitals
+    // (0x41-0x5A, wherever they stand) are folded to small letters.
+    std::uint64_t (*folded_equal)(const unsigned char* block, unsigned char value);
 };
 
 // The variant in use: on first use the best one this processor runs.

@@ -3,11 +3,13 @@
 // A record is, line by line: name, type, up to five text lines (an empty line
 // ends a shorter block), the after-text line, illustrator, rarity and the
 // separator "--". Comment lines may stand anywhere and are skipped by the
-// line reader. next_place is the one description of that shape: reading a
-// record, skipping one and checking a list all walk it.
+// line reader. next_place (record_shape.h) is the one description of that
+// shape: reading a record, skipping one, the fast scanner and the list
+// checker all walk it.
 #include <cstring>
 
 #include "cardfile.h"
+#include "record_shape.h"
 
 namespace qfind {
 namespace {
@@ -65,7 +67,7 @@ int walk_record(text_stream& stream, card_record* card, int place)
             const std::size_t width = FIELDS[place].width;
             std::memcpy(field_at(*card, place), line, length < width - 1 ? length : width - 1);
         }
-        place = next_place(place, into, length);
+        place = place_after(place, into, length);
         if (place == PLACE_MALFORMED)
             return READ_ERROR;
     }
@@ -76,13 +78,7 @@ int walk_record(text_stream& stream, card_record* card, int place)
 
 int next_place(int place, const char* line, std::size_t length)
 {
-    if (place >= PLACE_TEXT && place < PLACE_AFTER_TEXT)
-        return length == 0 ? PLACE_AFTER_TEXT : place + 1;
-    if (place == PLACE_SEPARATOR)
-        return length == 2 && line[0] == '-' && line[1] == '-' ? PLACE_DONE : PLACE_MALFORMED;
-    if (place < PLACE_NAME || place > PLACE_SEPARATOR)
-        return place;
-    return place + 1;
+    return place_after(place, line, length);
 }
 
 int read_card_name(text_stream& stream, card_record& card)

@@ -271,7 +271,7 @@ TEST(read_line, matches_a_plain_reader_on_awkward_inputs)
         "a\r\r\nb\r\n",
         "\r\na\rb\r\rc\r\x1a",
         "x\r#y\r\n\r\0z\r\n\r\x01\r\xff\n",
-        std::string("\0\n#\0\nab\0cd\r\n", 14),
+        std::string("\0\n#\0\nab\0cd\r\n", 12),
         "ab\x1a" "cd\r\n",
         std::string(253, 'a') + "\r\n" + std::string(254, 'b') + "\n" + std::string(255, 'c') + "\r\n" +
             std::string(256, 'd') + "\n",
