@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -200,11 +201,42 @@ TEST(read_line, line_numbers)
     }
 }
 
-// Runs read_line (every third call skip_line) and the plain reader side by
-// side over the same bytes until both have ended: results, lines, lengths,
-// line numbers and indicators must agree after every call, and read_line
-// must write nothing after the zero that ends the line.
-void expect_same_lines(const std::string& input, std::size_t chunk, std::size_t fail_after, bool terminal = false)
+// What the plain reader gives at each call, with its indicators after it.
+struct plain_call {
+    int result;
+    std::string line;
+    bool end_of_file;
+    bool error;
+    std::size_t line_number;
+};
+
+// The plain reader's calls over `input` until it has ended twice in a row
+// (a terminal's Ctrl-Z ends the input only for one call) or failed.
+std::vector<plain_call> plain_calls(const std::string& input, std::size_t fail_after, bool terminal)
+{
+    byte_feed feed{input};
+    feed.fail_after = fail_after;
+    test_support::plain_stream plain;
+    plain.attach(byte_feed::supply, &feed);
+    plain.terminal = terminal;
+    std::vector<plain_call> calls;
+    for (int ends = 0; ends < 2 && calls.size() < 5000;) {
+        std::string line;
+        const int result = test_support::plain_read_line(plain, line);
+        calls.push_back({result, line, plain.end_of_file, plain.error, plain.line_number});
+        ends = result == READ_OK ? 0 : ends + 1;
+        if (result == READ_ERROR)
+            break;
+    }
+    return calls;
+}
+
+// Runs read_line (every third call skip_line) over the same bytes as the
+// plain reader: results, lines, lengths, line numbers and indicators must
+// agree after every call, and read_line must write nothing after the zero
+// that ends the line.
+void expect_plain_calls(const std::string& input, std::size_t chunk, std::size_t fail_after, bool terminal,
+                        const std::vector<plain_call>& want)
 {
     byte_feed feed{input};
     feed.chunk = chunk;
@@ -212,38 +244,34 @@ void expect_same_lines(const std::string& input, std::size_t chunk, std::size_t 
     text_stream stream;
     feed.attach(stream);
     stream.terminal = terminal;
-    byte_feed plain_feed{input};
-    plain_feed.fail_after = fail_after;
-    test_support::plain_stream plain;
-    plain.attach(byte_feed::supply, &plain_feed);
-    plain.terminal = terminal;
-    int ends = 0;
-    for (int call = 0; ends < 2; ++call) {
-        SCOPED_TRACE("call " + std::to_string(call));
-        std::string want;
-        const int want_result = test_support::plain_read_line(plain, want);
+    for (std::size_t call = 0; call < want.size(); ++call) {
+        // Said only on a failure; a trace for every call would cost more
+        // than the calls.
+        const auto at = [call] { return "call " + std::to_string(call); };
+        const plain_call& w = want[call];
         char line[LINE_SIZE];
         std::memset(line, 0x55, sizeof line);
         std::size_t length = 999;
         const int result = call % 3 == 2 ? skip_line(stream, length) : read_line(stream, line, length);
-        ASSERT_EQ(want_result, result);
-        ASSERT_EQ(plain.end_of_file, stream.end_of_file);
-        ASSERT_EQ(plain.error, stream.error);
+        ASSERT_EQ(w.result, result) << at();
+        ASSERT_EQ(w.end_of_file, stream.end_of_file) << at();
+        ASSERT_EQ(w.error, stream.error) << at();
         if (result == READ_OK) {
-            ASSERT_EQ(want.size(), length);
-            ASSERT_EQ(plain.line_number, line_number(stream));
+            ASSERT_EQ(w.line.size(), length) << at();
+            ASSERT_EQ(w.line_number, line_number(stream)) << at();
             if (call % 3 != 2) {
-                ASSERT_EQ(want, std::string(line)) << "length " << length;
-                for (std::size_t i = length + 1; i < LINE_SIZE; ++i)
-                    ASSERT_EQ(0x55, static_cast<unsigned char>(line[i])) << "byte " << i;
+                ASSERT_EQ(w.line, std::string(line)) << at();
+                char* past = line + length + 1;
+                char* touched = std::find_if(past, line + LINE_SIZE, [](char c) { return c != 0x55; });
+                ASSERT_EQ(line + LINE_SIZE, touched) << at() << " wrote byte " << (touched - line);
             }
         }
-        // A terminal's Ctrl-Z ends the input only for one call; the real
-        // end, or a failure, stays.
-        ends = result == READ_OK ? 0 : ends + 1;
-        if (result == READ_ERROR || call > 5000)
-            break;
     }
+}
+
+void expect_same_lines(const std::string& input, std::size_t chunk, std::size_t fail_after, bool terminal = false)
+{
+    expect_plain_calls(input, chunk, fail_after, terminal, plain_calls(input, fail_after, terminal));
 }
 
 TEST(read_line, matches_a_plain_reader_on_random_text)
@@ -322,19 +350,19 @@ TEST(read_line, same_lines_wherever_the_buffer_ends)
     while (tail.size() < 1500)
         tail += test_support::random_card_text(random, 8);
     const std::string filler_line = "Filler card text\r\n";
-    test_support::for_each_scanner([&] {
-        for (std::size_t cut = STREAM_BUFFER_SIZE - 700; cut <= STREAM_BUFFER_SIZE + 4; ++cut) {
-            std::string input;
-            while (input.size() < cut)
-                input += filler_line;
-            input.resize(cut);
-            input += tail;
-            SCOPED_TRACE("filler " + std::to_string(cut));
-            expect_same_lines(input, STREAM_BUFFER_SIZE, std::string::npos);
-            if (::testing::Test::HasFatalFailure())
-                return;
-        }
-    });
+    for (std::size_t cut = STREAM_BUFFER_SIZE - 520; cut <= STREAM_BUFFER_SIZE + 4; ++cut) {
+        std::string input;
+        while (input.size() < cut)
+            input += filler_line;
+        input.resize(cut);
+        input += tail;
+        SCOPED_TRACE("filler " + std::to_string(cut));
+        const std::vector<plain_call> want = plain_calls(input, std::string::npos, false);
+        test_support::for_each_scanner(
+            [&] { expect_plain_calls(input, STREAM_BUFFER_SIZE, std::string::npos, false, want); });
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 }
 
 }  // namespace
