@@ -16,6 +16,8 @@ constexpr unsigned char CR = 0x0D;
 // The most bytes of a line that is one piece.
 constexpr std::size_t PLAIN_LINE = LINE_SIZE - 2;
 
+constexpr std::size_t FIRST_BATCH = 2 * SCAN_BLOCK;
+
 }  // namespace
 
 void skip_plain_records(text_stream& stream, name_test wanted, void* context)
@@ -29,12 +31,15 @@ void skip_plain_records(text_stream& stream, name_test wanted, void* context)
     int place = PLACE_NAME;
     std::uint32_t ends[LINE_ENDS_SIZE + 8];
 
-    for (const unsigned char* batch = done; batch < end; batch += LINE_ENDS_SIZE) {
+    // The first batch is short: where hits are many, the scanner stops at
+    // the first name, and a long batch would be looked at for nothing.
+    std::size_t batch_size = FIRST_BATCH;
+    for (const unsigned char* batch = done; batch < end; batch += batch_size, batch_size = LINE_ENDS_SIZE) {
         // The LFs of the batch, up to the first barrier or the end of the
         // bytes: a line past either is not whole and plain.
         const auto left = static_cast<std::size_t>(end - batch);
-        const bool last = left <= LINE_ENDS_SIZE;
-        const line_ends_found found = line_ends(batch, last ? left : LINE_ENDS_SIZE, ends);
+        const bool last = left <= batch_size;
+        const line_ends_found found = line_ends(batch, last ? left : batch_size, ends);
         for (std::size_t i = 0; i < found.count; ++i) {
             const unsigned char* lf_at = batch + ends[i];
             auto length = static_cast<std::size_t>(lf_at - line);

@@ -23,6 +23,8 @@ bool is_hit(const char* name, const char* key, std::size_t key_length, int metho
     }
 }
 
+constexpr std::size_t MOST_PAUSE = 64;
+
 struct wanted_key {
     const char* key;
     std::size_t key_length;
@@ -84,12 +86,28 @@ int search_cards(text_stream& file, const char* key, int method)
     // line end has already met the end, and another read would wait on a
     // terminal or start again after a Ctrl-Z.
     wanted_key wanted{key, key_length, method};
+    // Records left to the exact reader before the fast scanner is tried
+    // again, and how many the next time it skips nothing.
+    std::size_t pause = 0;
+    std::size_t backoff = 1;
     while (!file.end_of_file) {
         // Most records are no hit and plain: the fast scanner passes over
         // them in the buffer. It stops before a hit, a record it cannot
         // settle, or the end of the buffered bytes; the exact reader takes
-        // that record, and the next one is the fast scanner's again.
-        skip_plain_records(file, is_wanted, &wanted);
+        // that record. Where hits follow each other the scanner would stop
+        // at once every time, so it rests for a while after each such stop.
+        if (pause == 0) {
+            const unsigned char* before = file.next;
+            skip_plain_records(file, is_wanted, &wanted);
+            if (file.next == before) {
+                pause = backoff;
+                backoff = backoff < MOST_PAUSE ? 2 * backoff : MOST_PAUSE;
+            } else {
+                backoff = 1;
+            }
+        } else {
+            --pause;
+        }
         // The name decides whether the rest of the record is stored or only
         // read and checked; either way the record is read whole before a
         // hit is shown.
