@@ -77,11 +77,13 @@ inline std::size_t bit_count(std::uint64_t x)
     return stopped ? bits & ((barrier & (0 - barrier)) - 1) : bits;
 }
 
-line_ends_found portable_line_ends(const unsigned char* from, std::size_t size, std::uint32_t* ends)
+// line_ends for the variants without popcnt, over their own masks.
+template <block_masks (*masks)(const unsigned char*)>
+line_ends_found counted_line_ends(const unsigned char* from, std::size_t size, std::uint32_t* ends)
 {
     line_ends_found found;
     for (std::size_t at = 0; at < size && !found.barrier; at += SCAN_BLOCK) {
-        const std::uint64_t bits = kept_ends(portable_masks(from + at), from[at + SCAN_BLOCK], size - at, found.barrier);
+        const std::uint64_t bits = kept_ends(masks(from + at), from[at + SCAN_BLOCK], size - at, found.barrier);
         const std::size_t count = bit_count(bits);
         flatten(bits, count, static_cast<std::uint32_t>(at), ends + found.count);
         found.count += count;
@@ -146,18 +148,6 @@ std::uint64_t sse2_folded_equal(const unsigned char* block, unsigned char value)
         bits |= std::uint64_t{mask} << (16 * i);
     }
     return bits;
-}
-
-line_ends_found sse2_line_ends(const unsigned char* from, std::size_t size, std::uint32_t* ends)
-{
-    line_ends_found found;
-    for (std::size_t at = 0; at < size && !found.barrier; at += SCAN_BLOCK) {
-        const std::uint64_t bits = kept_ends(sse2_masks(from + at), from[at + SCAN_BLOCK], size - at, found.barrier);
-        const std::size_t count = bit_count(bits);
-        flatten(bits, count, static_cast<std::uint32_t>(at), ends + found.count);
-        found.count += count;
-    }
-    return found;
 }
 
 inline unsigned sse2_special(const unsigned char* at)
@@ -253,13 +243,13 @@ const unsigned char* sse2_find(const unsigned char* from, const unsigned char* t
 #endif  // QFIND_SCAN_X86
 
 constexpr byte_scanner VARIANTS[SCAN_VARIANTS] = {
-    {"portable", portable_masks, portable_find, portable_line_ends, portable_folded_equal},
+    {"portable", portable_masks, portable_find, counted_line_ends<portable_masks>, portable_folded_equal},
 #if QFIND_SCAN_X86
-    {"sse2", sse2_masks, sse2_find, sse2_line_ends, sse2_folded_equal},
+    {"sse2", sse2_masks, sse2_find, counted_line_ends<sse2_masks>, sse2_folded_equal},
     {"avx2", avx2_masks, avx2_find, avx2_line_ends, avx2_folded_equal},
 #else
-    {"sse2", portable_masks, portable_find, portable_line_ends, portable_folded_equal},
-    {"avx2", portable_masks, portable_find, portable_line_ends, portable_folded_equal},
+    {"sse2", portable_masks, portable_find, counted_line_ends<portable_masks>, portable_folded_equal},
+    {"avx2", portable_masks, portable_find, counted_line_ends<portable_masks>, portable_folded_equal},
 #endif
 };
 
