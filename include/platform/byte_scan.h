@@ -56,8 +56,18 @@ struct byte_scanner {
     std::uint64_t (*folded_equal)(const unsigned char* block, unsigned char value);
 };
 
-// The variant in use: on first use the best one this processor runs.
-const byte_scanner& scanner();
+// The variant in use, null before the first use; scanner() sets it.
+extern constinit const byte_scanner* scanner_in_use;
+
+// Chooses the best variant this processor runs and makes it the one in use.
+const byte_scanner& scanner_start();
+
+// The variant in use: on first use the best one this processor runs. Inline,
+// since the readers ask for it at every line.
+inline const byte_scanner& scanner()
+{
+    return scanner_in_use != nullptr ? *scanner_in_use : scanner_start();
+}
 
 // Whether this build has `variant` and this processor can run it.
 bool scanner_available(int variant);

@@ -257,10 +257,10 @@ constexpr byte_scanner VARIANTS[SCAN_VARIANTS] = {
 // within the slack; the widest find_special reads 31 bytes past its end.
 static_assert(SCAN_SLACK >= SCAN_BLOCK, "the slack holds a block and the byte after it");
 
-// Set on first use; nothing runs before main.
-constinit const byte_scanner* in_use = nullptr;
-
 }  // namespace
+
+// Set on first use; nothing runs before main.
+constinit const byte_scanner* scanner_in_use = nullptr;
 
 bool scanner_available(int variant)
 {
@@ -288,19 +288,17 @@ bool scanner_choose(int variant)
 {
     if (!scanner_available(variant))
         return false;
-    in_use = &VARIANTS[variant];
+    scanner_in_use = &VARIANTS[variant];
     return true;
 }
 
-const byte_scanner& scanner()
+const byte_scanner& scanner_start()
 {
-    if (in_use == nullptr) {
-        int best = SCAN_AVX2;
-        while (!scanner_available(best))
-            --best;
-        in_use = &VARIANTS[best];
-    }
-    return *in_use;
+    int best = SCAN_AVX2;
+    while (!scanner_available(best))
+        --best;
+    scanner_in_use = &VARIANTS[best];
+    return *scanner_in_use;
 }
 
 }  // namespace qfind
