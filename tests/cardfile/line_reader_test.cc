@@ -340,17 +340,18 @@ TEST(read_line, matches_a_plain_reader_on_awkward_inputs)
 
 // The fast path takes a line only when it and its line end are in the
 // buffer; every way a buffer end can cut a line, a CR LF or a 255-byte
-// piece must give the same lines. The buffer is filled whole, so its end
-// falls at STREAM_BUFFER_SIZE, and the text after the filler slides across
-// it one byte at a time.
-TEST(read_line, same_lines_wherever_the_buffer_ends)
+// piece must give the same lines. Reads of `fill` bytes put the end of the
+// first fill at `fill`, and the text after the filler slides across it one
+// byte at a time; with fills of the whole buffer, at a few offsets, the end
+// is the buffer's own.
+void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
 {
     std::mt19937 random(20261222);
     std::string tail;
     while (tail.size() < 1500)
         tail += test_support::random_card_text(random, 8);
     const std::string filler_line = "Filler card text\r\n";
-    for (std::size_t cut = STREAM_BUFFER_SIZE - 520; cut <= STREAM_BUFFER_SIZE + 4; ++cut) {
+    for (std::size_t cut = fill - from; cut <= fill + 4; cut += step) {
         std::string input;
         while (input.size() < cut)
             input += filler_line;
@@ -358,11 +359,16 @@ TEST(read_line, same_lines_wherever_the_buffer_ends)
         input += tail;
         SCOPED_TRACE("filler " + std::to_string(cut));
         const std::vector<plain_call> want = plain_calls(input, std::string::npos, false);
-        test_support::for_each_scanner(
-            [&] { expect_plain_calls(input, STREAM_BUFFER_SIZE, std::string::npos, false, want); });
+        test_support::for_each_scanner([&] { expect_plain_calls(input, fill, std::string::npos, false, want); });
         if (::testing::Test::HasFatalFailure())
             return;
     }
+}
+
+TEST(read_line, same_lines_wherever_the_buffer_ends)
+{
+    sweep_buffer_end(4096, 520, 1);
+    sweep_buffer_end(STREAM_BUFFER_SIZE, 520, 23);
 }
 
 }  // namespace

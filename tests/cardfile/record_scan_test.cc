@@ -119,8 +119,9 @@ TEST(skip_plain_records, finds_what_the_exact_reader_finds)
     });
 }
 
-// Records across the end of a full buffer at every offset.
-TEST(skip_plain_records, same_records_wherever_the_buffer_ends)
+// Records across the end of the first fill at every offset, and across
+// the end of the whole buffer at some.
+void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
 {
     std::mt19937 random(20261226);
     std::string tail;
@@ -128,21 +129,24 @@ TEST(skip_plain_records, same_records_wherever_the_buffer_ends)
         tail += plain_records(random, 4);
     const std::string filler = "Filler\r\nType\r\n\r\nafter\r\nill\r\nR\r\n--\r\n";
     test_support::for_each_scanner([&] {
-        for (std::size_t cut = STREAM_BUFFER_SIZE - 400; cut <= STREAM_BUFFER_SIZE + 4; ++cut) {
+        for (std::size_t cut = fill - from; cut <= fill + 4; cut += step) {
             std::string input;
             while (input.size() + filler.size() <= cut)
                 input += filler;
-            // Comment bytes make up the rest, so that the tail starts at `cut`.
-            if (input.size() < cut)
-                input += "#" + std::string(cut - input.size() - 1, 'c');
-            input.resize(cut);
-            if (input.size() > 0 && input.back() != '\n')
-                input += "\n";
+            // A comment line makes up the rest, so that the tail starts at `cut`.
+            if (input.size() + 1 < cut)
+                input += "#" + std::string(cut - input.size() - 2, 'c') + "\n";
             input += tail;
             SCOPED_TRACE("filler " + std::to_string(cut));
-            ASSERT_EQ(search(input, STREAM_BUFFER_SIZE, false), search(input, STREAM_BUFFER_SIZE, true));
+            ASSERT_EQ(search(input, fill, false), search(input, fill, true));
         }
     });
+}
+
+TEST(skip_plain_records, same_records_wherever_the_buffer_ends)
+{
+    sweep_buffer_end(4096, 400, 1);
+    sweep_buffer_end(STREAM_BUFFER_SIZE, 400, 17);
 }
 
 }  // namespace
