@@ -147,49 +147,66 @@ struct ref_answers {
 };
 
 // The pager's answer from the typed input of the whole program, which the
-// prompt loop reads too, and the reset after it: at a terminal the next
-// byte is taken through the text rules and the rest of the typed line that
-// was already handed over is dropped, unless the answer was its line end;
-// from a file or a pipe the next byte is only looked at (after a CR the
-// byte behind it, fetched when it is not there yet) and stays for the next
-// read. Both indicators are clear afterwards.
+// prompt loop reads too, and the reset after it. The program target feeds a
+// run with the pager a line a read and without failures or typed ends (see
+// program_fuzz.cc), so what the program holds of the typed input is the
+// rest of the line under way. At a terminal the next byte is taken through
+// the text rules and, unless it was the line end or nothing came, the rest
+// of that line is dropped, its LF included; from a file or a pipe the next
+// byte (after a CR the byte behind it) is only looked at and stays for the
+// next read. Both indicators are clear afterwards.
 int ref_pager_answer(ref_stream& s, bool terminal)
 {
-    int answer = 0;
-    if (terminal) {
-        answer = s.getc();
-        const bool answer_was_line_end = s.next != 0 && s.chunk[s.next - 1] == '\n';
-        if (s.next != s.limit && !answer_was_line_end) {
-            while (s.next != s.limit && s.chunk[s.next] != '\n')
-                ++s.next;
-            if (s.next != s.limit)
-                ++s.next;
+    const auto& feed = *static_cast<const chunked_feed*>(s.context);
+    int answer = REF_END;
+    if (s.ended) {
+        answer = REF_END;
+    } else if (terminal) {
+        bool dropped_byte = false;
+        int c = s.raw();
+        if (c == 0x0D)
+            c = s.raw();
+        if (c == 0x1A) {
+            dropped_byte = true;
+        } else if (c >= 0) {
+            answer = c;
+            dropped_byte = c != '\n';
+            if (c == '\n')
+                ++s.lines_taken;
         }
-    } else {
-        answer = s.raw();
-        if (answer >= 0) {
-            --s.next;
-            if (answer == 0x0D && s.next + 1 == s.limit) {
-                s.chunk[0] = 0x0D;
-                s.next = 0;
-                s.limit = 1;
-                const long got = s.supply(s.context, s.chunk.data() + 1, s.chunk.size() - 1);
-                if (got == 0)
-                    s.end_of_file = true;
-                if (got < 0)
-                    s.error = true;
-                answer = got == 0 ? REF_END : got < 0 ? REF_ERROR : 0;
-                if (got > 0)
-                    s.limit += static_cast<std::size_t>(got);
-            }
-            if (answer >= 0) {
-                const unsigned char c = s.chunk[s.next] == 0x0D ? s.chunk[s.next + 1] : s.chunk[s.next];
-                answer = c == 0x1A ? REF_END : c;
+        if (dropped_byte) {
+            for (int b = s.raw(); b >= 0; b = s.raw()) {
+                if (b == '\n') {
+                    ++s.lines_taken;
+                    break;
+                }
             }
         }
+    } else if (feed.at < feed.size) {
+        int c = feed.data[feed.at];
+        if (c == 0x0D)
+            c = feed.at + 1 < feed.size ? feed.data[feed.at + 1] : REF_END;
+        answer = c == 0x1A ? REF_END : c;
     }
     s.end_of_file = s.error = false;
     return answer;
+}
+
+// Output as a terminal shows it: the control bytes of card data in caret
+// notation (the program's own texts hold none).
+inline std::string as_at_terminal(const std::string& out)
+{
+    std::string shown_at_terminal;
+    for (const char ch : out) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) {
+            shown_at_terminal += '^';
+            shown_at_terminal += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
+        } else {
+            shown_at_terminal += ch;
+        }
+    }
+    return shown_at_terminal;
 }
 
 // ---- the expected output ------------------------------------------------

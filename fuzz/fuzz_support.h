@@ -2,7 +2,8 @@
 // byte supply that hands out an input in chunks of a pattern chosen by the
 // fuzzer (with failing reads and typed ends of input among them), and plain
 // reference models of the program's reading and matching rules, written
-// byte by byte so that they share nothing with the program's fast paths.
+// byte by byte so that they share nothing with the program's fast paths
+// (the reading rules are the tests' own reference, tests/support).
 //
 // The same sources are built with clang and libFuzzer for fuzzing and with
 // the program's compiler for the replay of the corpora in `make test`.
@@ -18,6 +19,7 @@
 
 #include "cardfile.h"
 #include "platform/text_stream.h"
+#include "support/plain_reader.h"
 
 namespace qfind::fuzz {
 
@@ -80,8 +82,10 @@ inline constexpr std::size_t MAX_PATTERN = 8;
 
 // The input of a target that reads through a stream: its first byte gives
 // the pattern length (1 + byte % 8), the pattern bytes follow, then the data.
-// The pattern is used round and round, one entry a read. At the end of the
-// data every read gives 0, unless a failure came first.
+// The pattern is used round and round: a chunk entry is handed out over as
+// many reads as the reader's capacity needs, an event takes one read, so
+// what happens where in the data does not depend on how much a reader asks
+// for. At the end of the data every read gives 0, unless a failure came first.
 struct chunked_feed {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
@@ -89,6 +93,7 @@ struct chunked_feed {
     std::uint8_t pattern[MAX_PATTERN] = {CHUNK_REST};
     std::size_t pattern_length = 1;
     std::size_t step = 0;
+    std::size_t chunk_left = 0;  // bytes of the current chunk entry not yet handed out
     bool failing = false;
 
     // Takes the pattern from the front of `input` and keeps the rest as data.
@@ -117,159 +122,55 @@ struct chunked_feed {
         auto& feed = *static_cast<chunked_feed*>(context);
         if (feed.failing)
             return -1;
-        const std::uint8_t entry = feed.pattern[feed.step++ % feed.pattern_length];
-        if (entry == FAIL_FOREVER) {
-            feed.failing = true;
-            return -1;
+        if (feed.chunk_left == 0) {
+            const std::uint8_t entry = feed.pattern[feed.step++ % feed.pattern_length];
+            if (entry == FAIL_FOREVER) {
+                feed.failing = true;
+                return -1;
+            }
+            if (entry == FAIL_ONCE)
+                return -1;
+            if (entry == PAUSE)
+                return 0;
+            feed.chunk_left = entry < CHUNK_REST ? std::size_t{entry} + 1 : feed.size;
         }
-        if (entry == FAIL_ONCE)
-            return -1;
-        if (entry == PAUSE)
-            return 0;
         std::size_t count = feed.size - feed.at;
-        if (entry < CHUNK_REST && count > std::size_t{entry} + 1)
-            count = std::size_t{entry} + 1;
+        if (count > feed.chunk_left)
+            count = feed.chunk_left;
         if (count > capacity)
             count = capacity;
+        // At the end of the data the entry is used up.
+        feed.chunk_left = count == 0 ? 0 : feed.chunk_left - count;
         std::memcpy(into, feed.data + feed.at, count);
         feed.at += count;
         return static_cast<long>(count);
     }
 };
 
-// ---- reference: the text-mode byte source and read_line ----------------
+// ---- reference: the reading rules ---------------------------------------
 
-inline constexpr int REF_END = -1;
-inline constexpr int REF_ERROR = -2;
+// The tests' reference reader, a byte at a time.
+using ref_stream = test_support::plain_stream;
 
-// Reads the same supply as a text_stream would, refill by refill with the
-// same capacity, so that both see the same chunks, ends and failures.
-struct ref_stream {
-    byte_supply supply = nullptr;
-    void* context = nullptr;
-    std::vector<unsigned char> chunk = std::vector<unsigned char>(STREAM_BUFFER_SIZE);
-    std::size_t next = 0;
-    std::size_t limit = 0;
-    bool end_of_file = false;
-    bool error = false;
-    bool terminal = false;  // a typed Ctrl-Z ends only what was typed so far
-    bool ended = false;     // a Ctrl-Z has ended the data for good
+inline constexpr int REF_END = STREAM_END;
+inline constexpr int REF_ERROR = STREAM_ERROR;
 
-    // As stream_attach: nothing buffered, both indicators clear.
-    void attach(byte_supply new_supply, void* new_context)
-    {
-        supply = new_supply;
-        context = new_context;
-        next = limit = 0;
-        end_of_file = error = terminal = ended = false;
-    }
-
-    int raw()
-    {
-        if (ended) {
-            end_of_file = true;
-            return REF_END;
-        }
-        if (next == limit) {
-            next = limit = 0;
-            long got = supply(context, chunk.data(), chunk.size());
-            if (got == 0) {
-                end_of_file = true;
-                return REF_END;
-            }
-            if (got < 0) {
-                error = true;
-                return REF_ERROR;
-            }
-            limit = static_cast<std::size_t>(got);
-        }
-        return chunk[next++];
-    }
-
-    // CR is dropped and the byte after it taken untested; Ctrl-Z is the end,
-    // for good unless it was typed at a terminal.
-    int getc()
-    {
-        int c = raw();
-        if (c == 0x0D)
-            c = raw();
-        if (c == 0x1A) {
-            end_of_file = true;
-            ended = !terminal;
-            return REF_END;
-        }
-        return c;
-    }
-};
-
-// read_line, step by step. `line` has LINE_SIZE bytes.
+// read_line by the reference. `line` has LINE_SIZE bytes.
 inline int ref_read_line(ref_stream& s, unsigned char* line, std::size_t& length)
 {
-    for (;;) {
-        std::size_t stored = 0;
-        int status = 0;
-        while (stored < LINE_SIZE - 1) {
-            const int c = s.getc();
-            if (c < 0) {
-                status = c;
-                break;
-            }
-            line[stored++] = static_cast<unsigned char>(c);
-            if (c == '\n')
-                break;
-        }
-        if (stored == 0 || status == REF_ERROR)
-            return s.end_of_file ? READ_END : READ_ERROR;
-        line[stored] = 0;
-        std::size_t content = 0;
-        while (line[content] != 0)
-            ++content;
-        if (content != 0 && line[content - 1] == '\n')
-            line[--content] = 0;
-        if (line[0] == '#')
-            continue;
-        length = content;
-        return READ_OK;
+    std::string got;
+    const int result = test_support::plain_read_line(s, got);
+    if (result == READ_OK) {
+        std::memcpy(line, got.data(), got.size());
+        line[got.size()] = 0;
+        length = got.size();
     }
+    return result;
 }
-
-// ---- reference: read_card ----------------------------------------------
 
 inline int ref_read_card(ref_stream& s, card_record& card)
 {
-    std::memset(&card, 0, sizeof card);
-    unsigned char line[LINE_SIZE];
-    std::size_t length = 0;
-    auto next_line = [&]() { return ref_read_line(s, line, length); };
-    auto copy = [&](char* field, std::size_t keep) {
-        std::memcpy(field, line, length < keep ? length : keep);
-    };
-    int r = next_line();
-    if (r != READ_OK)
-        return r;
-    copy(card.name, NAME_SIZE - 1);
-    if ((r = next_line()) != READ_OK)
-        return r;
-    copy(card.type, TYPE_SIZE - 1);
-    for (std::size_t slot = 0; slot < TEXT_LINES; ++slot) {
-        if ((r = next_line()) != READ_OK)
-            return r;
-        if (length == 0)
-            break;
-        copy(card.text[slot], TEXT_SIZE - 1);
-    }
-    if ((r = next_line()) != READ_OK)
-        return r;
-    copy(card.after_text, AFTER_TEXT_SIZE - 1);
-    if ((r = next_line()) != READ_OK)
-        return r;
-    copy(card.illustrator, ILLUSTRATOR_SIZE - 1);
-    if ((r = next_line()) != READ_OK)
-        return r;
-    copy(card.rarity, RARITY_SIZE - 1);
-    if ((r = next_line()) != READ_OK)
-        return r;
-    return length == 2 && line[0] == '-' && line[1] == '-' ? READ_OK : READ_ERROR;
+    return test_support::plain_read_card(s, card);
 }
 
 // The record invariants: each field ends with a zero inside its

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -118,6 +119,20 @@ int expected_program(ref_stream& typed, const command& lists, bool prompt, std::
     }
 }
 
+// The typed input up to and including its next LF, as a terminal hands
+// over a typed line.
+long line_a_read(void* context, unsigned char* into, std::size_t capacity)
+{
+    const auto& feed = *static_cast<const chunked_feed*>(context);
+    const void* lf = std::memchr(feed.data + feed.at, '\n', feed.size - feed.at);
+    if (lf != nullptr) {
+        const auto line = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - (feed.data + feed.at)) + 1;
+        if (line < capacity)
+            capacity = line;
+    }
+    return chunked_feed::supply(context, into, capacity);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
@@ -151,8 +166,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     chunked_feed feed, ref_feed;
     feed.take(typed, typed_size);
     ref_feed.take(typed, typed_size);
+    // With the pager on, the typed input comes as a terminal gives it: a
+    // line a read, without failures or typed ends, so that what the program
+    // holds of it when the pager asks is the rest of one line (the model of
+    // the pager's reset, ref_pager_answer, relies on it).
+    if (lists.pager) {
+        feed.pattern_length = ref_feed.pattern_length = 1;
+        feed.pattern[0] = ref_feed.pattern[0] = CHUNK_REST;
+    }
     text_stream& in = standard_input();
-    stream_attach(in, chunked_feed::supply, &feed);
+    stream_attach(in, lists.pager && terminal[0] ? line_a_read : chunked_feed::supply, &feed);
     in.flushes_output = true;
     in.terminal = terminal[0];
 
@@ -183,6 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     const int want_result = expected_program(ref, lists, terminal[0], want);
     FUZZ_CHECK(result == want_result,
                "result " + std::to_string(result) + ", reference " + std::to_string(want_result) + "; " + where());
+    if (terminal[1])
+        want = as_at_terminal(want);
     FUZZ_CHECK(got == want, "output\n" + shown(got) + "\nreference\n" + shown(want) + "\n" + where());
     return 0;
 }

@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     chunked_feed feed, ref_feed;
     feed.take(input, size);
     ref_feed.take(input, size);
+    // Each scanner variant this processor runs reads its share of the inputs.
+    if (!scanner_choose(static_cast<int>(size % SCAN_VARIANTS)))
+        scanner_choose(SCAN_PORTABLE);
 
     // Kept from one input to the next, since their buffers are large;
     // attaching starts them afresh.

@@ -105,21 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     FUZZ_CHECK(descriptor == descriptor_after, "a descriptor was left open; " + where());
     std::string want;
     const int want_result = expected_run(c, want);
-    // At a terminal the control bytes of card data are shown in caret
-    // notation, the same few bytes each time.
-    if (c.pager) {
-        std::string shown_at_terminal;
-        for (const char ch : want) {
-            const auto b = static_cast<unsigned char>(ch);
-            if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) {
-                shown_at_terminal += '^';
-                shown_at_terminal += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
-            } else {
-                shown_at_terminal += ch;
-            }
-        }
-        want = shown_at_terminal;
-    }
+    if (c.pager)
+        want = as_at_terminal(want);
     FUZZ_CHECK(result == want_result,
                "result " + std::to_string(result) + ", reference " + std::to_string(want_result) + "; " + where());
     FUZZ_CHECK(got == want, "output\n" + shown(got) + "\nreference\n" + shown(want) + "\n" + where());

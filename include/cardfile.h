@@ -36,21 +36,45 @@ struct card_record {
 };
 static_assert(sizeof(card_record) == 2144, "card_record is six fields in 2144 bytes, no gaps");
 
+// Results of the byte-level reads besides a byte value 0..255.
+inline constexpr int STREAM_END = -1;
+inline constexpr int STREAM_ERROR = -2;
+
+// The MS-DOS text rules, all applied by the line reader: a CR byte is dropped
+// and the byte after it is taken in its place without being tested for CR
+// again (CR LF gives LF, CR CR LF gives CR LF); a Ctrl-Z byte ends the input.
+// On a stream that is not a terminal a Ctrl-Z ends the data for good: every
+// later read gives the end, also after stream_reset. On a terminal it ends
+// only the input typed so far, and the bytes after it are read next.
+
+// Takes one byte through the text rules: 0..255, or STREAM_END (the data
+// ended or a Ctrl-Z was met; the end-of-file indicator is set) or
+// STREAM_ERROR (a read failed; the error indicator is set).
+int take_byte(text_stream& stream);
+
+// What take_byte would give, left in the stream for the next read (a Ctrl-Z
+// looked at sets no indicator).
+int peek_byte(text_stream& stream);
+
+// Drops the rest of the line whose bytes the source has already delivered,
+// its LF included, without reading more: after a terminal's answer byte, the
+// rest of what was typed on that line. Nothing when the last byte taken was
+// an LF.
+void drop_delivered_line(text_stream& stream);
+
 // Reads the next line that is not a comment line (first byte "#") into `line`,
-// a LINE_SIZE buffer, zero-terminated and without its LF. A line of more than
-// 254 bytes comes as pieces of 255 bytes and the rest, each treated as a line
-// of its own. READ_OK: a line was delivered. READ_END: the input ended first.
-// READ_ERROR: a read failed (the part of a line read before it is lost).
-// Which of the last two is decided by the end-of-file indicator alone.
+// a LINE_SIZE buffer, zero-terminated and without its LF; nothing after that
+// zero is written (after READ_END or READ_ERROR `line` may hold part of a
+// line). A line of more than 254 bytes comes as pieces of 255
+// bytes and the rest, each treated as a line of its own; a zero byte ends the
+// delivered line there. READ_OK: a line was delivered. READ_END: the input
+// ended first. READ_ERROR: a read failed (the part of a line read before it
+// is lost). Which of the last two is decided by the end-of-file indicator
+// alone.
 int read_line(text_stream& stream, char* line);
 
 // The same, and on READ_OK also the length of the delivered line.
 int read_line(text_stream& stream, char* line, std::size_t& length);
-
-// The same, and also how far into `line` the call may have written, whatever
-// its result: the bytes from `written` on (written <= LINE_SIZE) are as they
-// were. Bytes after the zero that ends the line may hold anything.
-int read_line(text_stream& stream, char* line, std::size_t& length, std::size_t& written);
 
 // Reads a line as read_line does and gives the same result and length, but
 // stores it nowhere.
@@ -84,21 +108,36 @@ int next_place(int place, const char* line, std::size_t length);
 // Reads the next card of a card list into `card`. READ_OK: a whole record up
 // to its separator line "--" was read. READ_END: the file ended before the
 // record was complete. READ_ERROR: a read failed, or the line in the
-// separator's place was not "--". Whatever the result, `card` holds the
-// fields read so far and zeros elsewhere. `card` must hold zeros or what an
-// earlier call left in it: only the bytes that call wrote are cleared.
+// separator's place was not "--". Whatever the result and whatever `card`
+// held before, it holds the fields read so far and zeros elsewhere. A field
+// keeps the first (its size - 1) bytes of its line.
 int read_card(text_stream& stream, card_record& card);
 
 // read_card in two steps, so that a search can look at the name before the
 // rest of the record is stored: read_card_name reads the name line into
-// `card` (READ_OK, or what read_card would give with only that line read),
-// then read_card_rest reads the rest of the record into `card`, giving what
-// read_card would have. skip_card_rest instead reads and checks the rest
-// without storing it, with the same result and leaving the stream where
-// read_card_rest would; `card` then holds the name and the other fields of
-// an earlier record, each still a string followed by zeros.
+// card.name as read_line does (READ_OK, or what read_card would give with
+// only that line read), touching nothing else. Then read_card_rest reads the
+// rest of the record and gives what read_card would have, with `card` as
+// read_card leaves it; or skip_card_rest reads and checks the rest without
+// storing it, with the same result and leaving the stream where
+// read_card_rest would.
 int read_card_name(text_stream& stream, card_record& card);
 int read_card_rest(text_stream& stream, card_record& card);
 int skip_card_rest(text_stream& stream);
+
+// The fast scanner beside the exact reader, for a search that wants only
+// some records: decides whether a record whose name is the `length` bytes
+// at `name` is wanted. The name is no string: it stands in the stream's
+// buffer, with its line end and at least SCAN_SLACK readable bytes after it.
+using name_test = bool (*)(void* context, const unsigned char* name, std::size_t length);
+
+// Skips, from a record's first line, the records that need no exact
+// reading: each lies whole in the stream's buffer, every line of it is one
+// that read_line would deliver as it stands (at most 254 bytes, ended by LF
+// or CR LF, no zero, Ctrl-Z or other CR), it is well formed, and `wanted`
+// says no to its name. It stops before the first record that is not such
+// a record, with the stream (and its line count) exactly as the exact
+// reader would leave it after the records skipped.
+void skip_plain_records(text_stream& stream, name_test wanted, void* context);
 
 }  // namespace qfind

@@ -40,4 +40,10 @@ int search_cards(text_stream& file, const char* key, int method);
 // a terminal, asks whether to go on. 0: go on. 1: the user asked to stop.
 int show_card(const card_record& card);
 
+// The pager's answer from `in` (standard input): what take_byte gives. At a
+// terminal the byte is taken and the rest of its typed line dropped; other
+// input is only looked at, so that the prompt loop still reads the whole
+// line. Both indicators are cleared afterwards.
+int pager_answer(text_stream& in);
+
 }  // namespace qfind

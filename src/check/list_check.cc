@@ -230,8 +230,9 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
         if (place == PLACE_NAME) {
             record = record_facts{};
             record.start_line = at;
-            std::memcpy(record.name, line, length);
-            record.name_length = length;
+            // read_line delivers at most 255 bytes; the bound says so to the compiler.
+            record.name_length = length < LINE_SIZE ? length : LINE_SIZE - 1;
+            std::memcpy(record.name, line, record.name_length);
             // An empty name is told once the record is read: empty lines
             // at the end of the file are not a card.
             record.empty_name = length == 0;

@@ -1,4 +1,5 @@
 // One search over one card list.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,12 +23,61 @@ bool is_hit(const char* name, const char* key, std::size_t key_length, int metho
     }
 }
 
+constexpr std::size_t MOST_PAUSE = 64;
+
+struct wanted_key {
+    const char* key;
+    std::size_t key_length;
+    int method;
+};
+
+// Whether the name may hold the key somewhere: the key's first two bytes,
+// folded, side by side. Most names of a list fail this test without a copy.
+bool may_hold(const unsigned char* name, std::size_t length, const wanted_key& w)
+{
+    if (w.key_length == 0)
+        return true;
+    const auto folded = [](char c) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        return static_cast<unsigned char>(byte - 'A' < 26u ? byte + ('a' - 'A') : byte);
+    };
+    const auto folded_equal = scanner().folded_equal;
+    const unsigned char first = folded(w.key[0]);
+    const unsigned char second = w.key_length > 1 ? folded(w.key[1]) : 0;
+    // Places 0 .. length - key_length may start the key.
+    const std::size_t starts = length - w.key_length + 1;
+    for (std::size_t at = 0; at < starts; at += SCAN_BLOCK) {
+        std::uint64_t bits = folded_equal(name + at, first);
+        if (w.key_length > 1)
+            bits &= folded_equal(name + at + 1, second);
+        if (starts - at < SCAN_BLOCK)
+            bits &= (std::uint64_t{1} << (starts - at)) - 1;
+        if (bits != 0)
+            return true;
+    }
+    return false;
+}
+
+bool is_wanted(void* context, const unsigned char* name, std::size_t length)
+{
+    const auto& w = *static_cast<const wanted_key*>(context);
+    // What the name's length alone settles.
+    if (w.method == MATCH_EXACT ? length != w.key_length : length < w.key_length)
+        return false;
+    if (w.method == MATCH_PART && !may_hold(name, length, w))
+        return false;
+    char copy[LINE_SIZE];
+    std::memcpy(copy, name, length);
+    copy[length] = 0;
+    return is_hit(copy, w.key, w.key_length, w.method);
+}
+
 }  // namespace
 
 int search_cards(text_stream& file, const char* key, int method)
 {
     const std::size_t key_length = std::strlen(key);
-    // One zeroed record for the whole search, released on every way out.
+    // One record for the whole search, released on every way out.
     const std::unique_ptr<card_record, decltype(&std::free)> card(
         static_cast<card_record*>(std::calloc(1, sizeof(card_record))), &std::free);
     if (!card)
@@ -35,7 +85,29 @@ int search_cards(text_stream& file, const char* key, int method)
     // The end-of-file test comes before each read: a last line without a
     // line end has already met the end, and another read would wait on a
     // terminal or start again after a Ctrl-Z.
+    wanted_key wanted{key, key_length, method};
+    // Records left to the exact reader before the fast scanner is tried
+    // again, and how many the next time it skips nothing.
+    std::size_t pause = 0;
+    std::size_t backoff = 1;
     while (!file.end_of_file) {
+        // Most records are no hit and plain: the fast scanner passes over
+        // them in the buffer. It stops before a hit, a record it cannot
+        // settle, or the end of the buffered bytes; the exact reader takes
+        // that record. Where hits follow each other the scanner would stop
+        // at once every time, so it rests for a while after each such stop.
+        if (pause == 0) {
+            const unsigned char* before = file.next;
+            skip_plain_records(file, is_wanted, &wanted);
+            if (file.next == before) {
+                pause = backoff;
+                backoff = backoff < MOST_PAUSE ? 2 * backoff : MOST_PAUSE;
+            } else {
+                backoff = 1;
+            }
+        } else {
+            --pause;
+        }
         // The name decides whether the rest of the record is stored or only
         // read and checked; either way the record is read whole before a
         // hit is shown.

@@ -8,6 +8,7 @@
 #include "cardfile.h"
 #include "support/byte_feed.h"
 #include "support/plain_reader.h"
+#include "support/scanner_variants.h"
 
 namespace qfind {
 namespace {
@@ -218,46 +219,85 @@ TEST(read_card, read_failure_inside_a_record)
     r.expect_record({"Sample Card One", "Sample Type: Subtype", {"First line of the card text."}, "", "", ""});
 }
 
-// One record is read over what the last one left, and only the bytes that
-// call wrote are cleared; the plain reader clears the whole record first.
-// Over many records of every length the two must hold the same bytes, also
-// after records whose rest was skipped.
+// The card reader against the plain one, over many records of every
+// length, with every scanner variant: read_card over whatever the last call
+// left, and the search's two steps (name, then the rest read or skipped).
 TEST(read_card, matches_a_plain_reader_on_random_records)
 {
-    std::mt19937 random(20261223);
-    for (int round = 0; round < 300; ++round) {
-        const std::string input = test_support::random_records(random, 1 + random() % 12);
-        const std::size_t chunks[] = {1, 5, 64, 300, STREAM_BUFFER_SIZE};
-        reader r(input, chunks[random() % 5]);
-        test_support::plain_source plain{input};
-        if (round % 5 == 0)
-            r.feed.fail_after = plain.fail_after = random() % (input.size() + 1);
-        card_record want;
-        int ends = 0;
-        for (int call = 0; ends < 2 && call < 100; ++call) {
-            SCOPED_TRACE("round " + std::to_string(round) + " call " + std::to_string(call));
-            const int want_result = test_support::plain_read_card(plain, want);
-            // As the search reads: now and then the rest of a record is
-            // only skipped, and the next record is read over what that left.
-            if (random() % 3 == 0) {
-                int result = read_card_name(r.stream, r.record);
-                if (result == READ_OK) {
-                    ASSERT_STREQ(want.name, r.record.name);
-                    result = skip_card_rest(r.stream);
+    test_support::for_each_scanner([] {
+        std::mt19937 random(20261223);
+        for (int round = 0; round < 300; ++round) {
+            const std::string input = test_support::random_records(random, 1 + random() % 12);
+            const std::size_t chunks[] = {1, 5, 64, 300, STREAM_BUFFER_SIZE};
+            reader r(input, chunks[random() % 5]);
+            byte_feed plain_feed{input};
+            test_support::plain_stream plain;
+            plain.attach(byte_feed::supply, &plain_feed);
+            if (round % 5 == 0)
+                r.feed.fail_after = plain_feed.fail_after = random() % (input.size() + 1);
+            card_record want;
+            int ends = 0;
+            for (int call = 0; ends < 2 && call < 100; ++call) {
+                SCOPED_TRACE("round " + std::to_string(round) + " call " + std::to_string(call));
+                const int want_result = test_support::plain_read_card(plain, want);
+                // 0: read_card; 1: the name, then the rest read; 2: the rest skipped.
+                const unsigned way = random() % 3;
+                bool whole = way == 0;
+                if (way == 0) {
+                    ASSERT_EQ(want_result, r.next());
+                } else {
+                    int result = read_card_name(r.stream, r.record);
+                    if (result == READ_OK) {
+                        ASSERT_STREQ(want.name, r.record.name);
+                        whole = way == 1;
+                        result = way == 1 ? read_card_rest(r.stream, r.record) : skip_card_rest(r.stream);
+                    }
+                    ASSERT_EQ(want_result, result);
                 }
-                ASSERT_EQ(want_result, result);
-            } else {
-                ASSERT_EQ(want_result, r.next());
-                ASSERT_EQ(0, std::memcmp(&want, &r.record, sizeof want))
-                    << "want " << describe(want) << "\n got " << describe(r.record);
+                if (whole) {
+                    ASSERT_EQ(0, std::memcmp(&want, &r.record, sizeof want))
+                        << "want " << describe(want) << "\n got " << describe(r.record);
+                }
+                ASSERT_EQ(plain.end_of_file, r.stream.end_of_file);
+                ASSERT_EQ(plain.lines_taken, r.stream.lines_taken);
+                ends = want_result == READ_END ? ends + 1 : 0;
+                if (want_result == READ_ERROR && plain.error)
+                    break;
             }
-            ASSERT_EQ(plain.end_of_file, r.stream.end_of_file);
-            ends = want_result == READ_END ? ends + 1 : 0;
-            if (want_result == READ_ERROR && plain.error)
-                break;
         }
-    }
+    });
 }
 
+// The walk through a record's places, as the card reader and the checker
+// take it.
+TEST(next_place, walks_a_record)
+{
+    struct row {
+        int place;
+        const char* line;
+        int next;
+    };
+    const row rows[] = {
+        {PLACE_NAME, "N", PLACE_TYPE},
+        {PLACE_NAME, "", PLACE_TYPE},
+        {PLACE_TYPE, "", PLACE_TEXT},
+        {PLACE_TEXT, "t", PLACE_TEXT + 1},
+        {PLACE_TEXT, "", PLACE_AFTER_TEXT},
+        {PLACE_TEXT + 3, "", PLACE_AFTER_TEXT},
+        {PLACE_TEXT + 4, "t", PLACE_AFTER_TEXT},
+        {PLACE_AFTER_TEXT, "", PLACE_ILLUSTRATOR},
+        {PLACE_ILLUSTRATOR, "I", PLACE_RARITY},
+        {PLACE_RARITY, "--", PLACE_SEPARATOR},
+        {PLACE_SEPARATOR, "--", PLACE_DONE},
+        {PLACE_SEPARATOR, "-- ", PLACE_MALFORMED},
+        {PLACE_SEPARATOR, "-", PLACE_MALFORMED},
+        {PLACE_SEPARATOR, "", PLACE_MALFORMED},
+        {PLACE_SEPARATOR, "---", PLACE_MALFORMED},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.place) + " " + r.line);
+        EXPECT_EQ(r.next, next_place(r.place, r.line, std::strlen(r.line)));
+    }
+}
 }  // namespace
 }  // namespace qfind

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -8,6 +9,7 @@
 #include "cardfile.h"
 #include "support/byte_feed.h"
 #include "support/plain_reader.h"
+#include "support/scanner_variants.h"
 
 namespace qfind {
 namespace {
@@ -67,6 +69,7 @@ TEST(read_line, lines_comments_and_ends)
         {"ab\r\r\n", {{READ_OK, "ab\r"}, {READ_END, ""}}},
         {"\x1a" "after\n", {{READ_END, ""}}},
         {"ab\x1a" "cd\n", {{READ_OK, "ab"}, {READ_END, ""}}},
+        {"\r\x1a" "cd\n", {{READ_END, ""}}},
         {"ab\x1a", {{READ_OK, "ab"}, {READ_END, ""}}},
         {std::string("ab\0cd\nef\n", 9), {{READ_OK, "ab"}, {READ_OK, "ef"}, {READ_END, ""}}},
         {std::string("\0x\n", 3), {{READ_OK, ""}, {READ_END, ""}}},
@@ -116,11 +119,12 @@ TEST(read_line, read_failures)
 
     // With the end-of-file indicator already set, nothing read is the end,
     // even when the read failed.
+    // (A typed Ctrl-Z at a terminal, where reads go on after it.)
     byte_feed ended{"a\x1a"};
     ended.fail_after = 2;
     text_stream stream;
     ended.attach(stream);
-    stream.terminal = true;  // so that a read follows the Ctrl-Z
+    stream.terminal = true;
     char line[LINE_SIZE];
     ASSERT_EQ(READ_OK, read_line(stream, line));
     EXPECT_TRUE(stream.end_of_file);
@@ -138,100 +142,233 @@ TEST(read_line, read_failures)
     EXPECT_STREQ("ab", line);
 }
 
-// Runs read_line (every third call skip_line) and the plain reader side by
-// side over `input` until both have ended: results, lines, lengths and
-// indicators must agree after every call, and read_line must leave alone the
-// bytes it says it did not write.
-void expect_same_lines(const std::string& input, std::size_t chunk, std::size_t fail_after)
+// A Ctrl-Z ends data that is not typed at a terminal for good, also after
+// the indicators are cleared; at a terminal the bytes after it come next.
+TEST(read_line, ctrl_z_ends_a_file_for_good_and_a_terminal_for_now)
+{
+    for (bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "file");
+        byte_feed feed{"ab\x1a" "cd\nef\n"};
+        text_stream stream;
+        feed.attach(stream);
+        stream.terminal = terminal;
+        char line[LINE_SIZE];
+        ASSERT_EQ(READ_OK, read_line(stream, line));
+        EXPECT_STREQ("ab", line);
+        EXPECT_TRUE(stream.end_of_file);
+        stream_reset(stream);
+        if (!terminal) {
+            EXPECT_EQ(READ_END, read_line(stream, line));
+            EXPECT_EQ(STREAM_END, peek_byte(stream));
+            EXPECT_EQ(STREAM_END, take_byte(stream));
+            continue;
+        }
+        ASSERT_EQ(READ_OK, read_line(stream, line));
+        EXPECT_STREQ("cd", line);
+        ASSERT_EQ(READ_OK, read_line(stream, line));
+        EXPECT_STREQ("ef", line);
+    }
+}
+
+TEST(read_line, line_numbers)
+{
+    // Each row: the input, then the line number after each read_line.
+    struct numbered {
+        std::string input;
+        std::vector<std::size_t> numbers;
+    };
+    const numbered rows[] = {
+        {"a\nb\r\nc", {1, 2, 3}},
+        {"#x\n#y\r\nz\n", {3}},
+        {"a\rb\nc\n", {1, 2}},           // a lone CR ends no line
+        {"a\r\r\nb\n", {1, 2}},
+        {B255 + "x\ny\n", {1, 1, 2}},     // the second piece began on line 1
+        {B255 + "\nz\n", {1, 1, 2}},
+        {"#" + B255 + "\nw\n", {1, 2}},   // a comment's second piece, then w
+        {std::string("a\0b\nc\n", 6), {1, 2}},
+    };
+    for (const numbered& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(r.input.substr(0, 20)));
+        byte_feed feed{r.input};
+        text_stream stream;
+        feed.attach(stream);
+        EXPECT_EQ(0u, line_number(stream));
+        std::vector<std::size_t> got;
+        char line[LINE_SIZE];
+        while (read_line(stream, line) == READ_OK)
+            got.push_back(line_number(stream));
+        EXPECT_EQ(r.numbers, got);
+    }
+}
+
+// What the plain reader gives at each call, with its indicators after it.
+struct plain_call {
+    int result;
+    std::string line;
+    bool end_of_file;
+    bool error;
+    std::size_t line_number;
+};
+
+// The plain reader's calls over `input` until it has ended twice in a row
+// (a terminal's Ctrl-Z ends the input only for one call) or failed.
+std::vector<plain_call> plain_calls(const std::string& input, std::size_t fail_after, bool terminal)
+{
+    byte_feed feed{input};
+    feed.fail_after = fail_after;
+    test_support::plain_stream plain;
+    plain.attach(byte_feed::supply, &feed);
+    plain.terminal = terminal;
+    std::vector<plain_call> calls;
+    for (int ends = 0; ends < 2 && calls.size() < 5000;) {
+        std::string line;
+        const int result = test_support::plain_read_line(plain, line);
+        calls.push_back({result, line, plain.end_of_file, plain.error, plain.line_number});
+        ends = result == READ_OK ? 0 : ends + 1;
+        if (result == READ_ERROR)
+            break;
+    }
+    return calls;
+}
+
+// Runs read_line (every third call skip_line) over the same bytes as the
+// plain reader: results, lines, lengths, line numbers and indicators must
+// agree after every call, and read_line must write nothing after the zero
+// that ends the line.
+void expect_plain_calls(const std::string& input, std::size_t chunk, std::size_t fail_after, bool terminal,
+                        const std::vector<plain_call>& want)
 {
     byte_feed feed{input};
     feed.chunk = chunk;
     feed.fail_after = fail_after;
     text_stream stream;
     feed.attach(stream);
-    test_support::plain_source plain{input};
-    plain.fail_after = fail_after;
-    int ends = 0;
-    for (int call = 0; ends < 2; ++call) {
-        SCOPED_TRACE("call " + std::to_string(call));
-        std::string want;
-        const int want_result = test_support::plain_read_line(plain, want);
+    stream.terminal = terminal;
+    for (std::size_t call = 0; call < want.size(); ++call) {
+        // Said only on a failure; a trace for every call would cost more
+        // than the calls.
+        const auto at = [call] { return "call " + std::to_string(call); };
+        const plain_call& w = want[call];
         char line[LINE_SIZE];
         std::memset(line, 0x55, sizeof line);
         std::size_t length = 999;
-        std::size_t written = 999;
-        if (call % 3 == 2) {
-            // skip_line reads the same line and stores nothing.
-            const int result = skip_line(stream, length);
-            ASSERT_EQ(want_result, result);
-            ASSERT_EQ(plain.end_of_file, stream.end_of_file);
-            ASSERT_EQ(plain.error, stream.error);
-            if (result == READ_OK) {
-                ASSERT_EQ(want.size(), length);
-            }
-            ends = result == READ_OK ? 0 : ends + 1;
-            if (result == READ_ERROR)
-                break;
-            continue;
-        }
-        const int result = read_line(stream, line, length, written);
-        ASSERT_EQ(want_result, result);
-        ASSERT_EQ(plain.end_of_file, stream.end_of_file);
-        ASSERT_EQ(plain.error, stream.error);
-        ASSERT_LE(written, LINE_SIZE);
-        for (std::size_t i = written; i < LINE_SIZE; ++i)
-            ASSERT_EQ(0x55, static_cast<unsigned char>(line[i])) << "byte " << i << " of " << written;
+        const int result = call % 3 == 2 ? skip_line(stream, length) : read_line(stream, line, length);
+        ASSERT_EQ(w.result, result) << at();
+        ASSERT_EQ(w.end_of_file, stream.end_of_file) << at();
+        ASSERT_EQ(w.error, stream.error) << at();
         if (result == READ_OK) {
-            ASSERT_EQ(want, std::string(line)) << "length " << length;
-            ASSERT_EQ(want.size(), length);
-            ASSERT_GT(written, length);
+            ASSERT_EQ(w.line.size(), length) << at();
+            ASSERT_EQ(w.line_number, line_number(stream)) << at();
+            if (call % 3 != 2) {
+                ASSERT_EQ(w.line, std::string(line)) << at();
+                char* past = line + length + 1;
+                char* touched = std::find_if(past, line + LINE_SIZE, [](char c) { return c != 0x55; });
+                ASSERT_EQ(line + LINE_SIZE, touched) << at() << " wrote byte " << (touched - line);
+            }
         }
-        // A Ctrl-Z ends the input only for one call; the real end, or a
-        // failure, stays.
-        ends = result == READ_OK ? 0 : ends + 1;
-        if (result == READ_ERROR || call > 5000)
-            break;
     }
+}
+
+void expect_same_lines(const std::string& input, std::size_t chunk, std::size_t fail_after, bool terminal = false)
+{
+    expect_plain_calls(input, chunk, fail_after, terminal, plain_calls(input, fail_after, terminal));
 }
 
 TEST(read_line, matches_a_plain_reader_on_random_text)
 {
-    std::mt19937 random(20261221);
-    for (int round = 0; round < 400; ++round) {
-        const std::string input = test_support::random_card_text(random, 1 + random() % 40);
-        const std::size_t chunks[] = {1, 7, 64, 255, 256, 4096, STREAM_BUFFER_SIZE};
-        const std::size_t chunk = chunks[random() % 7];
-        const std::size_t fail_after = round % 4 == 0 ? random() % (input.size() + 1) : std::string::npos;
-        SCOPED_TRACE("round " + std::to_string(round) + " chunk " + std::to_string(chunk));
-        expect_same_lines(input, chunk, fail_after);
-        if (HasFatalFailure())
-            return;
-    }
+    test_support::for_each_scanner([] {
+        std::mt19937 random(20261221);
+        for (int round = 0; round < 400; ++round) {
+            const std::string input = test_support::random_card_text(random, 1 + random() % 40);
+            const std::size_t chunks[] = {1, 7, 64, 255, 256, 4096, STREAM_BUFFER_SIZE};
+            const std::size_t chunk = chunks[random() % 7];
+            const std::size_t fail_after = round % 4 == 0 ? random() % (input.size() + 1) : std::string::npos;
+            SCOPED_TRACE("round " + std::to_string(round) + " chunk " + std::to_string(chunk));
+            expect_same_lines(input, chunk, fail_after, round % 3 == 0);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    });
+}
+
+// The inputs where a fast path is most likely to go wrong, each placed at
+// every offset of a 64-byte block after a filler line.
+TEST(read_line, matches_a_plain_reader_on_awkward_inputs)
+{
+    const std::string awkward[] = {
+        "a\r\r\nb\r\n",
+        "\r\na\rb\r\rc\r\x1a",
+        "x\r#y\r\n\r\0z\r\n\r\x01\r\xff\n",
+        std::string("\0\n#\0\nab\0cd\r\n", 12),
+        "ab\x1a" "cd\r\n",
+        std::string(253, 'a') + "\r\n" + std::string(254, 'b') + "\n" + std::string(255, 'c') + "\r\n" +
+            std::string(256, 'd') + "\n",
+        std::string(509, 'e') + "\n" + std::string(510, 'f') + "\r\n" + std::string(511, 'g') + "\n",
+        std::string(65536, 'h') + "\r\nend\r\n",
+        "#" + std::string(300, 'c') + "\r\n" + std::string(255, 'p') + "#q\r\nr\n",
+        "--\r\n-- \r\n--\t\r\n",
+        std::string(255, 's') + "\r\n",
+        std::string(254, 't') + "\r\r\n",
+    };
+    test_support::for_each_scanner([&] {
+        for (std::size_t a = 0; a < std::size(awkward); ++a) {
+            for (std::size_t offset = 0; offset < 64; ++offset) {
+                SCOPED_TRACE("input " + std::to_string(a) + " offset " + std::to_string(offset));
+                const std::string input = std::string(offset, 'f') + "\n" + awkward[a];
+                expect_same_lines(input, STREAM_BUFFER_SIZE, std::string::npos);
+                if (a < 5)
+                    expect_same_lines(input, 1 + offset % 7, std::string::npos, offset % 2 == 0);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
+        // Ctrl-Z and zero at every place of a block.
+        for (std::size_t at = 0; at < 70; ++at) {
+            for (const char special : {'\x1a', '\0', '\r'}) {
+                std::string input(140, 'k');
+                input[64] = '\n';
+                input[at] = special;
+                input += "\r\nlast\r\n";
+                SCOPED_TRACE("byte " + std::to_string(static_cast<int>(special)) + " at " + std::to_string(at));
+                expect_same_lines(input, STREAM_BUFFER_SIZE, std::string::npos);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
+    });
 }
 
 // The fast path takes a line only when it and its line end are in the
 // buffer; every way a buffer end can cut a line, a CR LF or a 255-byte
-// piece must give the same lines. The buffer is filled whole, so its end
-// falls at STREAM_BUFFER_SIZE, and the text after the filler slides across
-// it one byte at a time.
-TEST(read_line, same_lines_wherever_the_buffer_ends)
+// piece must give the same lines. Reads of `fill` bytes put the end of the
+// first fill at `fill`, and the text after the filler slides across it one
+// byte at a time; with fills of the whole buffer, at a few offsets, the end
+// is the buffer's own.
+void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
 {
     std::mt19937 random(20261222);
     std::string tail;
     while (tail.size() < 1500)
         tail += test_support::random_card_text(random, 8);
     const std::string filler_line = "Filler card text\r\n";
-    for (std::size_t cut = STREAM_BUFFER_SIZE - 700; cut <= STREAM_BUFFER_SIZE + 4; ++cut) {
+    for (std::size_t cut = fill - from; cut <= fill + 4; cut += step) {
         std::string input;
         while (input.size() < cut)
             input += filler_line;
         input.resize(cut);
         input += tail;
         SCOPED_TRACE("filler " + std::to_string(cut));
-        expect_same_lines(input, STREAM_BUFFER_SIZE, std::string::npos);
-        if (HasFatalFailure())
+        const std::vector<plain_call> want = plain_calls(input, std::string::npos, false);
+        test_support::for_each_scanner([&] { expect_plain_calls(input, fill, std::string::npos, false, want); });
+        if (::testing::Test::HasFatalFailure())
             return;
     }
+}
+
+TEST(read_line, same_lines_wherever_the_buffer_ends)
+{
+    sweep_buffer_end(4096, 520, 1);
+    sweep_buffer_end(STREAM_BUFFER_SIZE, 520, 23);
 }
 
 }  // namespace

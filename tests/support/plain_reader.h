@@ -1,6 +1,7 @@
 // Plain readers of card list text, one byte at a time and straight from the
-// rules, with none of the buffering, block copies or partial clearing of the
-// program's own readers. The tests run both on the same bytes and compare.
+// rules, with none of the buffering or scanning of the program's own
+// readers. The tests and the fuzz targets run both on the same bytes and
+// compare.
 #pragma once
 
 #include <cstddef>
@@ -13,50 +14,70 @@
 
 namespace qfind::test_support {
 
-// The bytes of a string through the MS-DOS text rules, with the same
-// indicators as a text_stream. A read fails once `fail_after` bytes have
-// been taken, as byte_feed does.
-struct plain_source {
-    std::string bytes;
-    std::size_t at = 0;
-    std::size_t fail_after = std::string::npos;
+// The one reference reader of the tests and the fuzz targets. It takes its
+// bytes from a byte_supply one at a time (its own read size, whatever the
+// program's buffer is), so it sees the same data, ends and failures as a
+// text_stream on the same kind of supply, and keeps the same indicators.
+struct plain_stream {
+    byte_supply supply = nullptr;
+    void* context = nullptr;
+    bool terminal = false;
     bool end_of_file = false;
     bool error = false;
+    bool ended = false;          // a Ctrl-Z ended data that is no terminal's
+    std::size_t lines_taken = 0;  // LF bytes taken
+    std::size_t line_number = 0;  // where the last delivered line began
+
+    void attach(byte_supply new_supply, void* new_context)
+    {
+        *this = plain_stream{};
+        supply = new_supply;
+        context = new_context;
+    }
 
     int raw()
     {
-        if (at >= fail_after) {
+        unsigned char byte = 0;
+        const long got = supply(context, &byte, 1);
+        if (got == 0) {
+            end_of_file = true;
+            return STREAM_END;
+        }
+        if (got < 0) {
             error = true;
             return STREAM_ERROR;
         }
-        if (at == bytes.size()) {
-            end_of_file = true;
-            return STREAM_END;
-        }
-        return static_cast<unsigned char>(bytes[at++]);
+        return byte;
     }
 
+    // A CR is dropped and the byte after it taken untested for CR; a Ctrl-Z
+    // is the end, for good unless typed at a terminal; every LF is counted.
     int getc()
     {
-        int c = raw();
-        if (c == '\r')
-            c = raw();  // the byte after a CR is not looked at again
-        if (c == 0x1A) {
-            // The end of the data for good: nothing after it is read.
+        if (ended) {
             end_of_file = true;
-            bytes.resize(at);
-            fail_after = std::string::npos;
             return STREAM_END;
         }
+        int c = raw();
+        if (c == '\r')
+            c = raw();
+        if (c == 0x1A) {
+            end_of_file = true;
+            ended = !terminal;
+            return STREAM_END;
+        }
+        if (c == '\n')
+            ++lines_taken;
         return c;
     }
 };
 
 // read_line by the rules: pieces of at most 255 bytes up to an LF, the
 // content up to the first zero byte, the LF cut, comment pieces skipped.
-inline int plain_read_line(plain_source& source, std::string& line)
+inline int plain_read_line(plain_stream& source, std::string& line)
 {
     for (;;) {
+        const std::size_t number = source.lines_taken + 1;
         std::string piece;
         int stop = 0;
         while (piece.size() < LINE_SIZE - 1) {
@@ -74,13 +95,15 @@ inline int plain_read_line(plain_source& source, std::string& line)
         line = piece.substr(0, piece.find('\0'));
         if (!line.empty() && line.back() == '\n')
             line.pop_back();
-        if (piece[0] != '#')
+        if (piece[0] != '#') {
+            source.line_number = number;
             return READ_OK;
+        }
     }
 }
 
 // read_card by the rules, into a record cleared whole first.
-inline int plain_read_card(plain_source& source, card_record& card)
+inline int plain_read_card(plain_stream& source, card_record& card)
 {
     std::memset(&card, 0, sizeof card);
     std::string line;

@@ -1,0 +1,153 @@
+// The fast scanner against the exact reader: a search over the same bytes
+// with and without skip_plain_records must find the same records, end the
+// same way and leave the same line count.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cardfile.h"
+#include "support/byte_feed.h"
+#include "support/plain_reader.h"
+#include "support/scanner_variants.h"
+
+namespace qfind {
+namespace {
+
+using test_support::byte_feed;
+
+// Wanted: names that hold an "a" or a "#", or are empty.
+bool wanted_name(const std::string& name)
+{
+    return name.empty() || name.find_first_of("a#") != std::string::npos;
+}
+
+bool wanted_in_buffer(void*, const unsigned char* name, std::size_t length)
+{
+    return wanted_name(std::string(reinterpret_cast<const char*>(name), length));
+}
+
+struct outcome {
+    std::vector<std::string> hits;  // each hit record's bytes
+    int last = READ_OK;             // the result that ended the search
+    std::size_t lines = 0;          // LFs taken when it ended
+    bool operator==(const outcome&) const = default;
+};
+
+void PrintTo(const outcome& o, std::ostream* os)
+{
+    *os << o.hits.size() << " hits, last " << o.last << ", lines " << o.lines;
+}
+
+outcome search(const std::string& input, std::size_t chunk, bool fast)
+{
+    byte_feed feed{input};
+    feed.chunk = chunk;
+    text_stream stream;
+    feed.attach(stream);
+    card_record card{};
+    outcome got;
+    while (!stream.end_of_file) {
+        if (fast)
+            skip_plain_records(stream, wanted_in_buffer, nullptr);
+        int result = read_card_name(stream, card);
+        const bool hit = result == READ_OK && wanted_name(card.name);
+        if (result == READ_OK)
+            result = hit ? read_card_rest(stream, card) : skip_card_rest(stream);
+        if (hit && result == READ_OK)
+            got.hits.emplace_back(reinterpret_cast<const char*>(&card), sizeof card);
+        got.last = result;
+        if (result != READ_OK)
+            break;
+    }
+    got.lines = stream.lines_taken;
+    return got;
+}
+
+// Well formed records, mostly plain, with now and then one of the things
+// the fast scanner must leave to the exact reader.
+std::string plain_records(std::mt19937& random, std::size_t records)
+{
+    auto word = [&](std::size_t most) {
+        std::string w;
+        const std::size_t n = random() % most;
+        for (std::size_t i = 0; i < n; ++i)
+            w += static_cast<char>(random() % 5 == 0 ? 'A' + random() % 26 : 'b' + random() % 25);
+        return w;
+    };
+    static const std::string odd[] = {"#comment", "x\ry", std::string("n\0l", 3), "\x1a", "--", "-- ", "\r\r", ""};
+    std::string out;
+    auto line = [&](const std::string& body) {
+        if (random() % 40 == 0)
+            out += "#" + word(20) + "\r\n";
+        if (random() % 150 == 0)
+            out += odd[random() % 8] + "\r\n";
+        if (random() % 200 == 0)
+            out += std::string(250 + random() % 10, 'L') + "\r\n";
+        out += body + (random() % 10 == 0 ? "\n" : "\r\n");
+    };
+    for (std::size_t r = 0; r < records; ++r) {
+        line(word(30));
+        line(word(30));
+        const std::size_t text = random() % 6;
+        for (std::size_t t = 0; t < text; ++t)
+            line("t" + word(120));
+        if (text < 5 || random() % 4 == 0)
+            line("");
+        line(word(40));
+        line(word(20));
+        line(word(10));
+        line("--");
+    }
+    return out;
+}
+
+TEST(skip_plain_records, finds_what_the_exact_reader_finds)
+{
+    test_support::for_each_scanner([] {
+        std::mt19937 random(20261225);
+        for (int round = 0; round < 300; ++round) {
+            const std::string input = round % 3 == 0 ? test_support::random_records(random, 1 + random() % 20)
+                                                     : plain_records(random, 1 + random() % 200);
+            const std::size_t chunks[] = {1, 5, 64, 300, 4096, STREAM_BUFFER_SIZE};
+            const std::size_t chunk = chunks[random() % 6];
+            SCOPED_TRACE("round " + std::to_string(round) + " chunk " + std::to_string(chunk));
+            ASSERT_EQ(search(input, chunk, false), search(input, chunk, true));
+        }
+    });
+}
+
+// Records across the end of the first fill at every offset, and across
+// the end of the whole buffer at some.
+void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
+{
+    std::mt19937 random(20261226);
+    std::string tail;
+    while (tail.size() < 3000)
+        tail += plain_records(random, 4);
+    const std::string filler = "Filler\r\nType\r\n\r\nafter\r\nill\r\nR\r\n--\r\n";
+    test_support::for_each_scanner([&] {
+        for (std::size_t cut = fill - from; cut <= fill + 4; cut += step) {
+            std::string input;
+            while (input.size() + filler.size() <= cut)
+                input += filler;
+            // A comment line makes up the rest, so that the tail starts at `cut`.
+            if (input.size() + 1 < cut)
+                input += "#" + std::string(cut - input.size() - 2, 'c') + "\n";
+            input += tail;
+            SCOPED_TRACE("filler " + std::to_string(cut));
+            ASSERT_EQ(search(input, fill, false), search(input, fill, true));
+        }
+    });
+}
+
+TEST(skip_plain_records, same_records_wherever_the_buffer_ends)
+{
+    sweep_buffer_end(4096, 400, 1);
+    sweep_buffer_end(STREAM_BUFFER_SIZE, 400, 17);
+}
+
+}  // namespace
+}  // namespace qfind
