@@ -8,10 +8,7 @@
 
 #include "check_internal.h"
 #include "check_texts.h"
-
-#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
-#include <emmintrin.h>
-#endif
+#include "platform/byte_scan.h"
 
 namespace qfind {
 namespace {
@@ -22,23 +19,6 @@ constexpr unsigned char CTRL_Z = 0x1A;
 constexpr std::size_t LONGEST_LINE = 254;
 constexpr std::size_t PIECE = 255;
 
-// The first byte of [from, to) that is 0x1A or below, or `to`.
-const unsigned char* find_low(const unsigned char* from, const unsigned char* to)
-{
-#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
-    const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
-    while (to - from >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, ctrl_z), block)));
-        if (low != 0)
-            return from + __builtin_ctz(low);
-        from += 16;
-    }
-#endif
-    while (from != to && *from > CTRL_Z)
-        ++from;
-    return from;
-}
 
 void tell(raw_scan& scan, const char* kind, const text_line& message)
 {
@@ -143,7 +123,7 @@ void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end
             keep(scan, c);
         // The rest of the line up to the next byte that matters.
         if (scan.length != 0 && !scan.after_cr) {
-            const unsigned char* stop = find_low(at, end);
+            const unsigned char* stop = scanner().find_special(at, end);
             scan.length += static_cast<std::size_t>(stop - at);
             scan.last_is_cr = scan.last_is_cr && stop == at;
             at = stop;
@@ -151,32 +131,16 @@ void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end
     }
 }
 
-constexpr std::size_t BLOCK = 64;
-
-#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
-inline std::uint64_t bits(__m128i mask, int part)
-{
-    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(mask))} << (16 * part);
-}
-#endif
-
-// The usual 64 bytes: text, tabs and CR LF pairs, with nothing to tell but
-// a line that grew too long. False, with nothing done, for any other bytes.
+// The usual block of bytes: text and CR LF pairs (no NUL, no Ctrl-Z, no CR
+// but before its LF), with nothing to tell but a line that grew too long.
+// False, with nothing done, for any other bytes.
 // A line in the middle of the block is shorter than the block, so only the
 // line that the first LF ends can be too long.
 bool scan_plain(raw_scan& scan, const unsigned char* at)
 {
-#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
-    std::uint64_t low = 0, cr = 0, lf = 0, tab = 0;
-    const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
-    for (int part = 0; part < 4; ++part) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-        low |= bits(_mm_cmpeq_epi8(_mm_min_epu8(block, ctrl_z), block), part);
-        cr |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(CR))), part);
-        lf |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(LF))), part);
-        tab |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')), part);
-    }
-    if ((low & ~(cr | lf | tab)) != 0 || cr << 1 != lf || (cr >> 63) != 0)
+    const block_masks m = scanner().masks(at);
+    const std::uint64_t lf = m.lf;
+    if ((m.zero | m.ctrl_z) != 0 || m.cr << 1 != lf || (m.cr >> 63) != 0)
         return false;
     std::size_t start = 0;
     if (lf != 0) {
@@ -197,18 +161,13 @@ bool scan_plain(raw_scan& scan, const unsigned char* at)
         scan.length = 0;
         scan.comment = false;
     }
-    if (start < BLOCK) {
+    if (start < SCAN_BLOCK) {
         if (scan.length == 0)
             scan.comment = at[start] == '#';
-        scan.length += BLOCK - start;
+        scan.length += SCAN_BLOCK - start;
         scan.last_is_cr = false;
     }
     return true;
-#else
-    (void)scan;
-    (void)at;
-    return false;
-#endif
 }
 
 // Scans [at, end) and returns where the scan stands: past `end` when it
@@ -226,11 +185,11 @@ const unsigned char* scan_bytes(raw_scan& scan, const unsigned char* at, const u
             return at;
     }
     while (at != end && scan.after_end == nullptr) {
-        if (!scan.after_cr && static_cast<std::size_t>(end - at) >= BLOCK && scan_plain(scan, at)) {
-            at += BLOCK;
+        if (!scan.after_cr && static_cast<std::size_t>(end - at) >= SCAN_BLOCK && scan_plain(scan, at)) {
+            at += SCAN_BLOCK;
             continue;
         }
-        const unsigned char* stop = static_cast<std::size_t>(end - at) > BLOCK ? at + BLOCK : end;
+        const unsigned char* stop = static_cast<std::size_t>(end - at) > SCAN_BLOCK ? at + SCAN_BLOCK : end;
         scan_slow(scan, at, stop);
         at = stop;
     }
@@ -275,7 +234,7 @@ void raw_advance(raw_scan& scan, const unsigned char* next, bool exact)
         // Whole blocks only, unless the walk is about to tell something:
         // what a line's raw bytes show is then told before it.
         const auto count = static_cast<std::size_t>(next - scan.from);
-        const unsigned char* stop = exact ? next : scan.from + (count & ~(BLOCK - 1));
+        const unsigned char* stop = exact ? next : scan.from + (count & ~(SCAN_BLOCK - 1));
         scan.from = scan_bytes(scan, scan.from, stop);
     }
 }
