@@ -28,11 +28,14 @@ else()
 (Corporation and Runner) in two plain-text card lists, corp.txt and
 runner.txt, by exact, prefix or partial match of the card name, from the
 command line or at its COMMAND> prompt, and prints each card found as a
-block of labelled lines. The card lists and everything it prints are
-Shift-JIS text with MS-DOS line ends.
+block of labelled lines. The card lists are Shift-JIS text with MS-DOS
+line ends; at a UTF-8 terminal it shows and reads UTF-8.
 .
-The package holds the program, its manual page, two sample card lists
-and the guide to writing card lists.")
+qfind-check tells the author of a card list at which line the list is
+broken and what a search would silently lose.
+.
+The package holds both programs, their manual pages, two sample card
+lists and the guide to writing card lists.")
 endif()
 
 include(CPack)
