@@ -107,7 +107,9 @@ long read_console_characters(unsigned char* into, std::size_t capacity)
 
 // UTF-8 to the console in its own characters, each LF as CR LF as the
 // runtime's text mode writes it. The text comes in whole characters.
-void write_console_characters(HANDLE console, const unsigned char* bytes, std::size_t count)
+// Writes UTF-8 bytes to the console as its characters: WRITE_OK or
+// WRITE_FAILED.
+int write_console_characters(HANDLE console, const unsigned char* bytes, std::size_t count)
 {
     constexpr std::size_t PIECE = 4096;
     static wchar_t wide[2 * PIECE + 2];
@@ -127,10 +129,11 @@ void write_console_characters(HANDLE console, const unsigned char* bytes, std::s
                                                   static_cast<int>(length), wide, static_cast<int>(2 * PIECE + 2));
         DWORD done = 0;
         if (converted <= 0 || !WriteConsoleW(console, wide, static_cast<DWORD>(converted), &done, nullptr))
-            return;
+            return WRITE_FAILED;
         bytes += take;
         count -= take;
     }
+    return WRITE_OK;
 }
 
 }  // namespace
@@ -187,8 +190,7 @@ void close_descriptor(int fd)
 int write_standard_output(const unsigned char* bytes, std::size_t count)
 {
     if (user_terminal.output_utf8 && user_terminal.output_terminal) {
-        write_console_characters(handle_of(1), bytes, count);
-        return;
+        return write_console_characters(handle_of(1), bytes, count);
     }
     while (count != 0) {
         const unsigned chunk = count < INT_MAX ? static_cast<unsigned>(count) : INT_MAX;

@@ -20,7 +20,7 @@ def main():
     emulator = sys.argv[4:]
     folder = "qfind-%s-win64" % version
     wanted = {folder + "/" + name for name in (
-        "qfind.exe", "README.md", "card-lists.md", "COPYRIGHT.txt",
+        "qfind.exe", "qfind-check.exe", "README.md", "card-lists.md", "COPYRIGHT.txt",
         "samples/corp.txt", "samples/runner.txt")}
     failures = []
     with tempfile.TemporaryDirectory(prefix="qfind-zip-") as scratch:
