@@ -1,6 +1,8 @@
 // The scanner variants and the choice between them.
 #include "platform/byte_scan.h"
 
+#include <cstring>
+
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
 #define QFIND_SCAN_X86 1
 #include <immintrin.h>
@@ -113,6 +115,37 @@ const unsigned char* portable_find(const unsigned char* from, const unsigned cha
     return to;
 }
 
+// copy_plain without vector code: the two steps, find and copy.
+const unsigned char* portable_copy(const unsigned char* from, const unsigned char* to, unsigned char* into)
+{
+    const unsigned char* stop = portable_find(from, to);
+    std::memcpy(into, from, static_cast<std::size_t>(stop - from));
+    return stop;
+}
+
+// Copies the `count` bytes (under 32) at `from` with at most two moves of a
+// fixed size that overlap, writing no byte past `into + count`. A copy of a
+// variable count, as short as a line's, would otherwise become a string
+// instruction with a costly start on some processors.
+inline void copy_short(unsigned char* into, const unsigned char* from, std::size_t count)
+{
+    if (count >= 16) {
+        std::memcpy(into, from, 16);
+        std::memcpy(into + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(into, from, 8);
+        std::memcpy(into + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(into, from, 4);
+        std::memcpy(into + count - 4, from + count - 4, 4);
+    } else if (count >= 2) {
+        std::memcpy(into, from, 2);
+        std::memcpy(into + count - 2, from + count - 2, 2);
+    } else if (count == 1) {
+        *into = *from;
+    }
+}
+
 #if QFIND_SCAN_X86
 
 // ---- SSE2 -----------------------------------------------------------------
@@ -167,6 +200,24 @@ const unsigned char* sse2_find(const unsigned char* from, const unsigned char* t
             const unsigned char* at = from + __builtin_ctz(bits);
             return at < to ? at : to;
         }
+    }
+    return to;
+}
+
+// Reads up to 15 bytes past `to`; writes only the bytes copied.
+const unsigned char* sse2_copy(const unsigned char* from, const unsigned char* to, unsigned char* into)
+{
+    for (; from < to; from += 16, into += 16) {
+        const unsigned bits = sse2_special(from);
+        const auto left = static_cast<std::size_t>(to - from);
+        if (bits == 0 && left >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(into), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+            continue;
+        }
+        const std::size_t at = bits != 0 ? static_cast<std::size_t>(__builtin_ctz(bits)) : 16;
+        const std::size_t count = at < left ? at : left;
+        copy_short(into, from, count);
+        return from + count;
     }
     return to;
 }
@@ -240,16 +291,36 @@ const unsigned char* sse2_find(const unsigned char* from, const unsigned char* t
     return to;
 }
 
+// Reads up to 31 bytes past `to`; writes only the bytes copied.
+[[gnu::target("avx2")]] const unsigned char* avx2_copy(const unsigned char* from, const unsigned char* to,
+                                                       unsigned char* into)
+{
+    for (; from < to; from += 32, into += 32) {
+        const std::uint32_t bits = avx2_special(from);
+        const auto left = static_cast<std::size_t>(to - from);
+        if (bits == 0 && left >= 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+            continue;
+        }
+        const std::size_t at = bits != 0 ? static_cast<std::size_t>(__builtin_ctz(bits)) : 32;
+        const std::size_t count = at < left ? at : left;
+        copy_short(into, from, count);
+        return from + count;
+    }
+    return to;
+}
+
 #endif  // QFIND_SCAN_X86
 
 constexpr byte_scanner VARIANTS[SCAN_VARIANTS] = {
-    {"portable", portable_masks, portable_find, counted_line_ends<portable_masks>, portable_folded_equal},
+    {"portable", portable_masks, portable_find, portable_copy, counted_line_ends<portable_masks>, portable_folded_equal},
 #if QFIND_SCAN_X86
-    {"sse2", sse2_masks, sse2_find, counted_line_ends<sse2_masks>, sse2_folded_equal},
-    {"avx2", avx2_masks, avx2_find, avx2_line_ends, avx2_folded_equal},
+    {"sse2", sse2_masks, sse2_find, sse2_copy, counted_line_ends<sse2_masks>, sse2_folded_equal},
+    {"avx2", avx2_masks, avx2_find, avx2_copy, avx2_line_ends, avx2_folded_equal},
 #else
-    {"sse2", portable_masks, portable_find, counted_line_ends<portable_masks>, portable_folded_equal},
-    {"avx2", portable_masks, portable_find, counted_line_ends<portable_masks>, portable_folded_equal},
+    {"sse2", portable_masks, portable_find, portable_copy, counted_line_ends<portable_masks>, portable_folded_equal},
+    {"avx2", portable_masks, portable_find, portable_copy, counted_line_ends<portable_masks>, portable_folded_equal},
 #endif
 };
 
