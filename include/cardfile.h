@@ -125,6 +125,14 @@ int read_card_name(text_stream& stream, card_record& card);
 int read_card_rest(text_stream& stream, card_record& card);
 int skip_card_rest(text_stream& stream);
 
+// read_card_rest for a search that reads many records into one: the same
+// result and the same record, but it clears only what earlier records wrote
+// instead of the whole record. Precondition: `card` was last filled by
+// read_card, read_card_rest or read_card_rest_reusing (or is all zeros),
+// and nothing but read_card_name calls has written it since, so that each
+// field but the name holds a string and zeros after it.
+int read_card_rest_reusing(text_stream& stream, card_record& card);
+
 // The fast scanner beside the exact reader, for a search that wants only
 // some records: decides whether a record whose name is the `length` bytes
 // at `name` is wanted. The name is no string: it stands in the stream's

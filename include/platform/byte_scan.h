@@ -45,6 +45,9 @@ struct byte_scanner {
     block_masks (*masks)(const unsigned char* block);
     // The first LF, CR, Ctrl-Z or zero byte in [from, to), or `to`.
     const unsigned char* (*find_special)(const unsigned char* from, const unsigned char* to);
+    // find_special and a copy of the bytes before what it finds into
+    // `into`, in one pass: writes exactly those bytes, nothing after them.
+    const unsigned char* (*copy_plain)(const unsigned char* from, const unsigned char* to, unsigned char* into);
     // The LFs among the `size` bytes at `from` (at most LINE_ENDS_SIZE)
     // that come before the first byte a plain line cannot hold (zero,
     // Ctrl-Z, a CR not followed by an LF): their offsets from `from`, in

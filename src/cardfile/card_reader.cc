@@ -6,6 +6,7 @@
 // line reader. next_place (record_shape.h) is the one description of that
 // shape: reading a record, skipping one, the fast scanner and the list
 // checker all walk it.
+#include <cstdint>
 #include <cstring>
 
 #include "cardfile.h"
@@ -94,6 +95,31 @@ int read_card_rest(text_stream& stream, card_record& card)
     const std::size_t name_length = strnlen(card.name, NAME_SIZE - 1);
     std::memset(card.name + name_length, 0, NAME_SIZE - name_length);
     std::memset(card.type, 0, sizeof card - offsetof(card_record, type));
+    return walk_record(stream, &card, PLACE_TYPE);
+}
+
+int read_card_rest_reusing(text_stream& stream, card_record& card)
+{
+    // The name is cleared after its string as read_card_rest clears it: the
+    // names read since the last record may have left bytes anywhere there.
+    const std::size_t name_length = strnlen(card.name, NAME_SIZE - 1);
+    std::memset(card.name + name_length, 0, NAME_SIZE - name_length);
+    // Every other field holds a string and zeros after it, so its first
+    // piece of zeros ends what the last record wrote there.
+    constexpr std::size_t PIECE = 16;
+    static_assert(TYPE_SIZE % PIECE == 0 && TEXT_SIZE % PIECE == 0 && AFTER_TEXT_SIZE % PIECE == 0 &&
+                      ILLUSTRATOR_SIZE % PIECE == 0 && RARITY_SIZE % PIECE == 0,
+                  "every field is cleared in whole pieces");
+    for (int place = PLACE_TYPE; place < PLACE_SEPARATOR; ++place) {
+        char* field = field_at(card, place);
+        for (std::size_t at = 0; at < FIELDS[place].width; at += PIECE) {
+            std::uint64_t half[2];
+            std::memcpy(half, field + at, PIECE);
+            if ((half[0] | half[1]) == 0)
+                break;
+            std::memset(field + at, 0, PIECE);
+        }
+    }
     return walk_record(stream, &card, PLACE_TYPE);
 }
 

@@ -116,24 +116,26 @@ struct piece_read {
 int next_line(text_stream& stream, unsigned char* line, std::size_t& length)
 {
     const auto find = scanner().find_special;
+    const auto copy = scanner().copy_plain;
     for (;;) {
         const std::size_t number = stream.lines_taken + 1;
         // The usual line: whole in the buffer, ended by LF or CR LF, and
-        // nothing in it that the rules change.
+        // nothing in it that the rules change. A line to be stored is copied
+        // as it is scanned, in one pass; if it turns out not to be such a
+        // line, what was copied is the start that the exact way stores too.
         const unsigned char* from = stream.next;
         const auto buffered = static_cast<std::size_t>(stream.limit - from);
         if (buffered != 0) {
-            const unsigned char* stop = find(from, from + (buffered < PIECE ? buffered : PIECE));
+            const unsigned char* to = from + (buffered < PIECE ? buffered : PIECE);
+            const unsigned char* stop = line != nullptr && *from != '#' ? copy(from, to, line) : find(from, to);
             const auto run = static_cast<std::size_t>(stop - from);
             if (run < PIECE && run < buffered && (*stop == LF || (*stop == CR && run + 1 < buffered && stop[1] == LF))) {
                 stream.next = stop + (*stop == LF ? 1 : 2);
                 ++stream.lines_taken;
                 if (run != 0 && *from == '#')
                     continue;
-                if (line != nullptr) {
-                    std::memcpy(line, from, run);
+                if (line != nullptr)
                     line[run] = 0;
-                }
                 length = run;
                 stream.line_number = number;
                 return READ_OK;

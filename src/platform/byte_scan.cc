@@ -1,6 +1,8 @@
 // The scanner variants and the choice between them.
 #include "platform/byte_scan.h"
 
+#include <cstring>
+
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
 #define QFIND_SCAN_X86 1
 #include <immintrin.h>
@@ -36,19 +38,19 @@ inline std::uint64_t barrier_of(const block_masks& m, unsigned char after)
 }
 
 // The offsets of the set bits of `bits`, each plus `base`, written to
-// `into`; `count` is how many there are. Eight are written at a time
-// whatever the count, so that the usual block of a few lines costs no
-// unpredictable branch.
+// `into`; `count` is how many there are. Four are written at a time
+// whatever the count: a block of card text holds two LFs or so, and four
+// cover most blocks without a branch while writing half as much as eight.
 [[gnu::always_inline]] inline void flatten(std::uint64_t bits, std::size_t count, std::uint32_t base,
                                            std::uint32_t* into)
 {
     std::size_t at = 0;
     do {
-        for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t i = 0; i < 4; ++i) {
             into[at + i] = base + static_cast<std::uint32_t>(__builtin_ctzll(bits | std::uint64_t{1} << 63));
             bits &= bits - 1;
         }
-        at += 8;
+        at += 4;
     } while (at < count);
 }
 
@@ -63,11 +65,9 @@ inline std::size_t bit_count(std::uint64_t x)
 
 // The LFs of one block before its first barrier, cut at `room` bytes.
 // True when a barrier stops the scan here.
-[[gnu::always_inline]] inline std::uint64_t kept_ends(const block_masks& m, unsigned char after, std::size_t room,
+[[gnu::always_inline]] inline std::uint64_t kept_ends(std::uint64_t bits, std::uint64_t barrier, std::size_t room,
                                                       bool& stopped)
 {
-    std::uint64_t bits = m.lf;
-    std::uint64_t barrier = barrier_of(m, after);
     if (room < SCAN_BLOCK) {
         const std::uint64_t inside = (std::uint64_t{1} << room) - 1;
         bits &= inside;
@@ -83,7 +83,8 @@ line_ends_found counted_line_ends(const unsigned char* from, std::size_t size, s
 {
     line_ends_found found;
     for (std::size_t at = 0; at < size && !found.barrier; at += SCAN_BLOCK) {
-        const std::uint64_t bits = kept_ends(masks(from + at), from[at + SCAN_BLOCK], size - at, found.barrier);
+        const block_masks m = masks(from + at);
+        const std::uint64_t bits = kept_ends(m.lf, barrier_of(m, from[at + SCAN_BLOCK]), size - at, found.barrier);
         const std::size_t count = bit_count(bits);
         flatten(bits, count, static_cast<std::uint32_t>(at), ends + found.count);
         found.count += count;
@@ -111,6 +112,37 @@ const unsigned char* portable_find(const unsigned char* from, const unsigned cha
             return from;
     }
     return to;
+}
+
+// copy_plain without vector code: the two steps, find and copy.
+const unsigned char* portable_copy(const unsigned char* from, const unsigned char* to, unsigned char* into)
+{
+    const unsigned char* stop = portable_find(from, to);
+    std::memcpy(into, from, static_cast<std::size_t>(stop - from));
+    return stop;
+}
+
+// Copies the `count` bytes (under 32) at `from` with at most two moves of a
+// fixed size that overlap, writing no byte past `into + count`. A copy of a
+// variable count, as short as a line's, would otherwise become a string
+// instruction with a costly start on some processors.
+inline void copy_short(unsigned char* into, const unsigned char* from, std::size_t count)
+{
+    if (count >= 16) {
+        std::memcpy(into, from, 16);
+        std::memcpy(into + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(into, from, 8);
+        std::memcpy(into + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(into, from, 4);
+        std::memcpy(into + count - 4, from + count - 4, 4);
+    } else if (count >= 2) {
+        std::memcpy(into, from, 2);
+        std::memcpy(into + count - 2, from + count - 2, 2);
+    } else if (count == 1) {
+        *into = *from;
+    }
 }
 
 #if QFIND_SCAN_X86
@@ -171,6 +203,24 @@ const unsigned char* sse2_find(const unsigned char* from, const unsigned char* t
     return to;
 }
 
+// Reads up to 15 bytes past `to`; writes only the bytes copied.
+const unsigned char* sse2_copy(const unsigned char* from, const unsigned char* to, unsigned char* into)
+{
+    for (; from < to; from += 16, into += 16) {
+        const unsigned bits = sse2_special(from);
+        const auto left = static_cast<std::size_t>(to - from);
+        if (bits == 0 && left >= 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(into), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+            continue;
+        }
+        const std::size_t at = bits != 0 ? static_cast<std::size_t>(__builtin_ctz(bits)) : 16;
+        const std::size_t count = at < left ? at : left;
+        copy_short(into, from, count);
+        return from + count;
+    }
+    return to;
+}
+
 // ---- AVX2 -----------------------------------------------------------------
 
 [[gnu::target("avx2")]] inline std::uint64_t avx2_equal(const unsigned char* block, unsigned char value)
@@ -204,13 +254,38 @@ const unsigned char* sse2_find(const unsigned char* from, const unsigned char* t
     return bits;
 }
 
+// The LF mask of a block and its barrier mask (barrier_of), the barrier
+// found with vector compares: a CR is compared with the byte after it in
+// place, so the block costs two mask moves per 32 bytes instead of four.
+// Reads the byte after the block.
+[[gnu::target("avx2")]] inline std::uint64_t avx2_lf_barrier(const unsigned char* block, std::uint64_t& barrier)
+{
+    std::uint64_t lf = 0;
+    barrier = 0;
+    for (int i = 0; i < 2; ++i) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * i + 1));
+        const __m256i rare = _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_setzero_si256()),
+                                             _mm256_cmpeq_epi8(b, _mm256_set1_epi8(CTRL_Z)));
+        const __m256i stray_cr = _mm256_andnot_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8(LF)),
+                                                     _mm256_cmpeq_epi8(b, _mm256_set1_epi8(CR)));
+        const auto lf_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(LF))));
+        const auto barrier_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(rare, stray_cr)));
+        lf |= std::uint64_t{lf_bits} << (32 * i);
+        barrier |= std::uint64_t{barrier_bits} << (32 * i);
+    }
+    return lf;
+}
+
 // Every processor with AVX2 has popcnt and the BMI1 bit instructions too.
 [[gnu::target("avx2,popcnt,bmi")]] line_ends_found avx2_line_ends(const unsigned char* from, std::size_t size,
                                                                   std::uint32_t* ends)
 {
     line_ends_found found;
     for (std::size_t at = 0; at < size && !found.barrier; at += SCAN_BLOCK) {
-        const std::uint64_t bits = kept_ends(avx2_masks(from + at), from[at + SCAN_BLOCK], size - at, found.barrier);
+        std::uint64_t barrier = 0;
+        const std::uint64_t lf = avx2_lf_barrier(from + at, barrier);
+        const std::uint64_t bits = kept_ends(lf, barrier, size - at, found.barrier);
         const auto count = static_cast<std::size_t>(__builtin_popcountll(bits));
         flatten(bits, count, static_cast<std::uint32_t>(at), ends + found.count);
         found.count += count;
@@ -240,16 +315,36 @@ const unsigned char* sse2_find(const unsigned char* from, const unsigned char* t
     return to;
 }
 
+// Reads up to 31 bytes past `to`; writes only the bytes copied.
+[[gnu::target("avx2")]] const unsigned char* avx2_copy(const unsigned char* from, const unsigned char* to,
+                                                       unsigned char* into)
+{
+    for (; from < to; from += 32, into += 32) {
+        const std::uint32_t bits = avx2_special(from);
+        const auto left = static_cast<std::size_t>(to - from);
+        if (bits == 0 && left >= 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(into),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+            continue;
+        }
+        const std::size_t at = bits != 0 ? static_cast<std::size_t>(__builtin_ctz(bits)) : 32;
+        const std::size_t count = at < left ? at : left;
+        copy_short(into, from, count);
+        return from + count;
+    }
+    return to;
+}
+
 #endif  // QFIND_SCAN_X86
 
 constexpr byte_scanner VARIANTS[SCAN_VARIANTS] = {
-    {"portable", portable_masks, portable_find, counted_line_ends<portable_masks>, portable_folded_equal},
+    {"portable", portable_masks, portable_find, portable_copy, counted_line_ends<portable_masks>, portable_folded_equal},
 #if QFIND_SCAN_X86
-    {"sse2", sse2_masks, sse2_find, counted_line_ends<sse2_masks>, sse2_folded_equal},
-    {"avx2", avx2_masks, avx2_find, avx2_line_ends, avx2_folded_equal},
+    {"sse2", sse2_masks, sse2_find, sse2_copy, counted_line_ends<sse2_masks>, sse2_folded_equal},
+    {"avx2", avx2_masks, avx2_find, avx2_copy, avx2_line_ends, avx2_folded_equal},
 #else
-    {"sse2", portable_masks, portable_find, counted_line_ends<portable_masks>, portable_folded_equal},
-    {"avx2", portable_masks, portable_find, counted_line_ends<portable_masks>, portable_folded_equal},
+    {"sse2", portable_masks, portable_find, portable_copy, counted_line_ends<portable_masks>, portable_folded_equal},
+    {"avx2", portable_masks, portable_find, portable_copy, counted_line_ends<portable_masks>, portable_folded_equal},
 #endif
 };
 

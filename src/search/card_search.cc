@@ -77,7 +77,8 @@ bool is_wanted(void* context, const unsigned char* name, std::size_t length)
 int search_cards(text_stream& file, const char* key, int method)
 {
     const std::size_t key_length = std::strlen(key);
-    // One record for the whole search, released on every way out.
+    // One record for the whole search, released on every way out; it starts
+    // all zeros, as read_card_rest_reusing needs.
     const std::unique_ptr<card_record, decltype(&std::free)> card(
         static_cast<card_record*>(std::calloc(1, sizeof(card_record))), &std::free);
     if (!card)
@@ -114,7 +115,7 @@ int search_cards(text_stream& file, const char* key, int method)
         int result = read_card_name(file, *card);
         const bool hit = result == READ_OK && is_hit(card->name, key, key_length, method);
         if (result == READ_OK)
-            result = hit ? read_card_rest(file, *card) : skip_card_rest(file);
+            result = hit ? read_card_rest_reusing(file, *card) : skip_card_rest(file);
         if (result == READ_ERROR)
             return -1;
         if (result == READ_END)

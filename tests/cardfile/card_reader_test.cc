@@ -221,7 +221,8 @@ TEST(read_card, read_failure_inside_a_record)
 
 // The card reader against the plain one, over many records of every
 // length, with every scanner variant: read_card over whatever the last call
-// left, and the search's two steps (name, then the rest read or skipped).
+// left, and the search's two steps (name, then the rest read, read over the
+// last record's bytes, or skipped).
 TEST(read_card, matches_a_plain_reader_on_random_records)
 {
     test_support::for_each_scanner([] {
@@ -240,8 +241,9 @@ TEST(read_card, matches_a_plain_reader_on_random_records)
             for (int call = 0; ends < 2 && call < 100; ++call) {
                 SCOPED_TRACE("round " + std::to_string(round) + " call " + std::to_string(call));
                 const int want_result = test_support::plain_read_card(plain, want);
-                // 0: read_card; 1: the name, then the rest read; 2: the rest skipped.
-                const unsigned way = random() % 3;
+                // 0: read_card; 1: the name, then the rest read; 2: the rest
+                // skipped; 3: the rest read over what the last record left.
+                const unsigned way = random() % 4;
                 bool whole = way == 0;
                 if (way == 0) {
                     ASSERT_EQ(want_result, r.next());
@@ -249,8 +251,10 @@ TEST(read_card, matches_a_plain_reader_on_random_records)
                     int result = read_card_name(r.stream, r.record);
                     if (result == READ_OK) {
                         ASSERT_STREQ(want.name, r.record.name);
-                        whole = way == 1;
-                        result = way == 1 ? read_card_rest(r.stream, r.record) : skip_card_rest(r.stream);
+                        whole = way != 2;
+                        result = way == 1   ? read_card_rest(r.stream, r.record)
+                                 : way == 3 ? read_card_rest_reusing(r.stream, r.record)
+                                            : skip_card_rest(r.stream);
                     }
                     ASSERT_EQ(want_result, result);
                 }

@@ -33,6 +33,16 @@ TEST(byte_scan, variants_agree_with_the_portable_one)
             const std::size_t to = at + random() % (SCAN_BLOCK + 1);
             ASSERT_EQ(portable.find_special(block + at, block + to), tried.find_special(block + at, block + to))
                 << "round " << round << " from " << at << " to " << to;
+            // The copy gives the same stop and writes the bytes before it,
+            // not one byte more.
+            unsigned char copied[SCAN_BLOCK + 1];
+            std::memset(copied, 0xA5, sizeof copied);
+            const unsigned char* stop = tried.copy_plain(block + at, block + to, copied);
+            ASSERT_EQ(portable.find_special(block + at, block + to), stop) << "round " << round;
+            const auto count = static_cast<std::size_t>(stop - (block + at));
+            ASSERT_EQ(0, std::memcmp(copied, block + at, count)) << "round " << round;
+            for (std::size_t i = count; i < sizeof copied; ++i)
+                ASSERT_EQ(0xA5, copied[i]) << "round " << round << " byte " << i;
             const unsigned char value = common[random() % sizeof common];
             ASSERT_EQ(portable.folded_equal(block + at, value), tried.folded_equal(block + at, value))
                 << "round " << round << " value " << int{value};
