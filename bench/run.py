@@ -30,6 +30,7 @@ OUT = os.path.join(ROOT, "build-bench")
 DATA = os.path.join(OUT, "data")
 QFIND = os.path.join(OUT, "release", "qfind")
 QFIND_SSE2 = os.path.join(OUT, "release-no-avx2", "qfind")
+QFIND_CHECK = os.path.join(OUT, "release", "qfind-check")
 QFIND_OLD = os.path.join(OUT, "old", "build", "qfind")
 GEN = os.path.join(ROOT, "bench", "gen_cards.py")
 
@@ -246,6 +247,13 @@ def main():
     ], runs, 3, shell=True)
     add("5. no-hit, standard input a pipe", t5, "cat piped to wc -l")
 
+    print("bench: 7. qfind-check", flush=True)
+    t7 = hyperfine(big, [
+        ("qfind no hit", f"{QFIND} C P {absent}"),
+        ("qfind-check", f"{QFIND_CHECK} corp.txt"),
+    ], runs, 3)
+    add("7. qfind-check of the 256 MB list", t7, "qfind no hit")
+
     print("bench: 6. peak resident memory", flush=True)
     rss_runs = 3 if args.quick else 7
     rss = {}
@@ -253,6 +261,7 @@ def main():
         rss[("qfind", name)] = peak_rss(where, [QFIND, "C", "P", absent], rss_runs)
         rss[("qfind old", name)] = peak_rss(where, [QFIND_OLD, "C", "P", absent], rss_runs)
         rss[("grep", name)] = peak_rss(where, ["grep", "-c", "-i", "-F", absent, "corp.txt"], rss_runs)
+        rss[("qfind-check", name)] = peak_rss(where, [QFIND_CHECK, "corp.txt"], rss_runs)
 
     cpu = platform.processor() or platform.machine()
     try:
@@ -277,7 +286,7 @@ def main():
     emit("")
     emit("| peak RSS (median) | 1 MB list | 256 MB list | 256 MB / 1 MB |")
     emit("|---|---|---|---|")
-    for who in ("qfind", "qfind old", "grep"):
+    for who in ("qfind", "qfind old", "grep", "qfind-check"):
         a, b = rss[(who, "1 MB")], rss[(who, "256 MB")]
         emit(f"| {who} | {a:.0f} KiB | {b:.0f} KiB | {b / a:.3f} |")
     emit(f"| qfind / grep | {rss[('qfind', '1 MB')] / rss[('grep', '1 MB')]:.2f} | "
