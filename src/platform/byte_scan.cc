@@ -122,6 +122,8 @@ const unsigned char* portable_copy(const unsigned char* from, const unsigned cha
     return stop;
 }
 
+#if QFIND_SCAN_X86
+
 // Copies the `count` bytes (under 32) at `from` with at most two moves of a
 // fixed size that overlap, writing no byte past `into + count`. A copy of a
 // variable count, as short as a line's, would otherwise become a string
@@ -145,7 +147,6 @@ inline void copy_short(unsigned char* into, const unsigned char* from, std::size
     }
 }
 
-#if QFIND_SCAN_X86
 
 // ---- SSE2 -----------------------------------------------------------------
 
