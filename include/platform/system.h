@@ -15,7 +15,7 @@ void ignore_interrupt();
 // instead, so that qfind can say so in its exit status: a write to a pipe
 // whose reader has gone, and one that would make a file larger than the
 // user's file size limit.
-void ignore_broken_pipe();
+void ignore_write_signals();
 
 // 1 when the descriptor (0 standard input, 1 standard output) is a terminal,
 // 0 otherwise. A disk file, a pipe or the null device is no terminal, so

@@ -11,7 +11,7 @@ namespace qfind {
 
 int check_main(int argc, char** argv)
 {
-    ignore_broken_pipe();
+    ignore_write_signals();
     // The terminal's encoding decides how the diagnostics are shown, as for
     // qfind; the arguments are file names and are left as the shell gave them.
     start_terminal(0, nullptr);

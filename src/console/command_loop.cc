@@ -93,7 +93,7 @@ int run_prompt_loop()
 int program_main(int argc, char** argv)
 {
     ignore_interrupt();
-    ignore_broken_pipe();
+    ignore_write_signals();
     start_terminal(argc, argv);
     // Standard input is taken up before any card list is opened, so that a
     // card list can never be mistaken for it.

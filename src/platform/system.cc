@@ -38,7 +38,7 @@ void ignore_interrupt()
     std::signal(SIGINT, SIG_IGN);
 }
 
-void ignore_broken_pipe()
+void ignore_write_signals()
 {
 #if defined(SIGPIPE)
     std::signal(SIGPIPE, SIG_IGN);

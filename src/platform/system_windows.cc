@@ -145,7 +145,7 @@ void ignore_interrupt()
 
 // Windows sends no signal for a pipe whose reader has gone or for a file
 // size limit: the write just fails.
-void ignore_broken_pipe()
+void ignore_write_signals()
 {
 }
 
