@@ -32,12 +32,26 @@ inline constexpr int SCAN_SSE2 = 1;
 inline constexpr int SCAN_AVX2 = 2;
 inline constexpr int SCAN_VARIANTS = 3;
 
-// What line_ends found: how many LFs, and whether a barrier byte stopped it.
-struct line_ends_found {
-    std::size_t count = 0;
-    bool barrier = false;
+// What mark_lines carries from one run of bytes to the next that follows
+// it: where the line under way stands.
+struct line_marks {
+    bool line_start = true;      // the next byte begins a line
+    bool in_comment = false;     // the line under way began with "#"
+    std::size_t run = 0;         // the bytes of the line under way so far
+    std::size_t line_feeds = 0;  // LF bytes among all the bytes marked
 };
-inline constexpr std::size_t LINE_ENDS_SIZE = 16 * SCAN_BLOCK;
+
+// What one mark_lines call found.
+struct lines_marked {
+    std::size_t count = 0;  // line ends written
+    std::size_t size = 0;   // bytes marked: all that were given, or those before a barrier
+    bool barrier = false;   // a barrier stopped it
+};
+
+// The most bytes one mark_lines call takes; its `ends` needs room for as
+// many entries and MARK_SPARE more.
+inline constexpr std::size_t MARK_SIZE = 32 * SCAN_BLOCK;
+inline constexpr std::size_t MARK_SPARE = 8;
 
 struct byte_scanner {
     const char* name;
@@ -48,15 +62,21 @@ struct byte_scanner {
     // find_special and a copy of the bytes before what it finds into
     // `into`, in one pass: writes exactly those bytes, nothing after them.
     const unsigned char* (*copy_plain)(const unsigned char* from, const unsigned char* to, unsigned char* into);
-    // The LFs among the `size` bytes at `from` (at most LINE_ENDS_SIZE)
-    // that come before the first byte a plain line cannot hold (zero,
-    // Ctrl-Z, a CR not followed by an LF): their offsets from `from`, in
-    // order, in `ends`, which has room for LINE_ENDS_SIZE + 8. Reads
-    // SCAN_SLACK bytes past the `size` bytes.
-    line_ends_found (*line_ends)(const unsigned char* from, std::size_t size, std::uint32_t* ends);
-    // The bytes of the block that equal `value` once the ASCII capitals
-    // (0x41-0x5A, wherever they stand) are folded to small letters.
-    std::uint64_t (*folded_equal)(const unsigned char* block, unsigned char value);
+    // The lines of the `size` bytes at `from` (at most MARK_SIZE), which
+    // follow the bytes last marked with `state` (a new state: the bytes
+    // begin a line). Writes into `ends`, in order, the offset (from `from`,
+    // plus `base`) of the LF of each line that is no comment line (first
+    // byte "#"), and stops before the first barrier: a zero or Ctrl-Z byte,
+    // a CR not followed by an LF, or the LF of a line of more than
+    // `longest` bytes (its CR counted; `longest` is SCAN_BLOCK or more).
+    // Reads SCAN_SLACK bytes past the `size` bytes.
+    lines_marked (*mark_lines)(const unsigned char* from, std::size_t size, line_marks& state, std::size_t longest,
+                               std::uint32_t base, std::uint32_t* ends);
+    // The places in the block where `first` and then `second` stand once
+    // the ASCII capitals (0x41-0x5A, wherever they stand) are folded to
+    // small letters: bit i when bytes i and i + 1 match. Reads the byte
+    // after the block.
+    std::uint64_t (*folded_pairs)(const unsigned char* block, unsigned char first, unsigned char second);
 };
 
 // The variant in use, null before the first use; scanner() sets it.

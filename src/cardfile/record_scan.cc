@@ -1,75 +1,129 @@
-// The fast scanner: whole records walked in the stream's buffer from the
-// scanner's masks, with no call and few branches per line. It settles only
-// records whose every line the exact reader would deliver unchanged, so the
-// two agree by construction; anything else is left to the exact reader,
-// which hands back at the next record.
+// The fast scanner: whole records passed over in the stream's buffer, a
+// record at a time, from the line ends that the scanner module marks. No
+// line is looked at on its own but the name, the text lines (is it empty?)
+// and the separator. It settles only records whose every line the exact
+// reader would deliver unchanged, so the two agree by construction;
+// anything else is left to the exact reader, which hands back at the next
+// record.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "cardfile.h"
-#include "record_shape.h"
 
 namespace qfind {
 namespace {
 
+constexpr unsigned char LF = 0x0A;
 constexpr unsigned char CR = 0x0D;
 
-// The most bytes of a line that is one piece.
+// The most bytes of a line that is one piece, its CR counted: a line one
+// byte shorter than a piece may still be plain, but it is rare enough to
+// be left to the exact reader.
 constexpr std::size_t PLAIN_LINE = LINE_SIZE - 2;
 
-constexpr std::size_t FIRST_BATCH = 2 * SCAN_BLOCK;
+// The most lines of a record, comment lines not counted: name, type, five
+// text lines, after-text line, illustrator, rarity, separator.
+constexpr std::size_t MOST_LINES = 11;
+
+// The first marking is short: where hits are many, the scanner stops at
+// the first name, and a long one would be marked for nothing.
+constexpr std::size_t FIRST_MARK = 2 * SCAN_BLOCK;
+
+// Whether the line that ends at the LF at `lf` is empty once a CR before
+// its LF is dropped. A line here is never a comment and holds no CR but
+// the one before its LF.
+inline bool ends_empty_line(const unsigned char* lf)
+{
+    // The two bytes before the LF at once, without a branch: which lines
+    // are empty follows no pattern.
+    const unsigned before = lf[-2] | unsigned{lf[-1]} << 8;
+    return (before >> 8 == LF) | (before == (LF | CR << 8));
+}
+
+// Whether the line that ends at the LF at `lf` is exactly "--".
+inline bool ends_separator(const unsigned char* lf)
+{
+    const unsigned char* dashes = lf[-1] == CR ? lf - 3 : lf - 2;
+    return dashes[0] == '-' && dashes[1] == '-' && dashes[-1] == LF;
+}
+
+// Counts the LF bytes in [from, to).
+std::size_t line_feeds(const unsigned char* from, const unsigned char* to)
+{
+    return static_cast<std::size_t>(std::count(from, to, LF));
+}
 
 }  // namespace
 
 void skip_plain_records(text_stream& stream, name_test wanted, void* context)
 {
-    const auto line_ends = scanner().line_ends;
-    const unsigned char* const end = stream.limit;
-    const unsigned char* done = stream.next;  // just after the last record skipped
-    std::size_t done_lines = 0;               // LFs up to `done`
-    std::size_t lines = 0;                    // LFs up to `line`
-    const unsigned char* line = done;         // the start of the next line
-    int place = PLACE_NAME;
-    std::uint32_t ends[LINE_ENDS_SIZE + 8];
+    const auto mark_lines = scanner().mark_lines;
+    const unsigned char* const bytes = stream.next;
+    const auto size = static_cast<std::size_t>(stream.limit - bytes);
+    line_marks marks;
+    std::size_t marked = 0;  // bytes marked so far
+    bool more = size != 0;   // bytes left to mark before the end or a barrier
+    // The LF offsets of the lines marked and not yet passed over: `ends[first]`
+    // ends the next record's first line.
+    std::uint32_t ends[2 * MOST_LINES + MARK_SIZE + MARK_SPARE];
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::size_t done = 0;    // the offset just after the last record skipped
+    std::size_t mark_size = FIRST_MARK;
 
-    // The first batch is short: where hits are many, the scanner stops at
-    // the first name, and a long batch would be looked at for nothing.
-    std::size_t batch_size = FIRST_BATCH;
-    for (const unsigned char* batch = done; batch < end; batch += batch_size, batch_size = LINE_ENDS_SIZE) {
-        // The LFs of the batch, up to the first barrier or the end of the
-        // bytes: a line past either is not whole and plain.
-        const auto left = static_cast<std::size_t>(end - batch);
-        const bool last = left <= batch_size;
-        const line_ends_found found = line_ends(batch, last ? left : batch_size, ends);
-        for (std::size_t i = 0; i < found.count; ++i) {
-            const unsigned char* lf_at = batch + ends[i];
-            auto length = static_cast<std::size_t>(lf_at - line);
-            if (length != 0 && lf_at[-1] == CR)
-                --length;
-            if (length > PLAIN_LINE)
-                goto stop;
-            const unsigned char* start = line;
-            line = lf_at + 1;
-            ++lines;
-            // A comment line; an empty line begins with its CR or LF.
-            if (*start == '#')
+    for (;;) {
+        if (count - first < MOST_LINES) {
+            if (more) {
+                // Keep the ends still needed, mark the next bytes after them.
+                std::memmove(ends, ends + first, (count - first) * sizeof ends[0]);
+                count -= first;
+                first = 0;
+                const std::size_t take = std::min(mark_size, size - marked);
+                mark_size = MARK_SIZE;
+                const lines_marked found = mark_lines(bytes + marked, take, marks, PLAIN_LINE,
+                                                      static_cast<std::uint32_t>(marked), ends + count);
+                count += found.count;
+                marked += found.size;
+                more = !found.barrier && marked < size;
                 continue;
-            if (place == PLACE_NAME && wanted(context, start, length))
-                goto stop;
-            place = place_after(place, reinterpret_cast<const char*>(start), length);
-            if (place == PLACE_MALFORMED)
-                goto stop;
-            if (place == PLACE_DONE) {
-                done = line;
-                done_lines = lines;
-                place = PLACE_NAME;
             }
+            // Nothing more to mark: the last records have fewer lines after
+            // them than a record may need. Stand-ins after the real ends
+            // are read and never used: each leaves the record unsettled.
+            if (count == first)
+                break;
+            const std::uint32_t stand_in = std::max<std::uint32_t>(ends[count - 1], 2);
+            std::fill(ends + count, ends + first + MOST_LINES, stand_in);
         }
-        if (last || found.barrier)
+        const std::size_t name_end = ends[first];
+        std::size_t name_start = done;
+        if (bytes[name_start] == '#') {
+            // Comment lines before the name: it begins after the last LF.
+            name_start = name_end;
+            while (bytes[name_start - 1] != LF)
+                --name_start;
+        }
+        std::size_t name_length = name_end - name_start;
+        if (name_length != 0 && bytes[name_end - 1] == CR)
+            --name_length;
+        if (wanted(context, bytes + name_start, name_length))
             break;
+        // The text block ends at its first empty line or after five lines;
+        // then come the after-text line, the illustrator, the rarity and
+        // the separator.
+        unsigned empty = 0;
+        for (std::size_t k = 0; k < TEXT_LINES; ++k)
+            empty |= unsigned{ends_empty_line(bytes + ends[first + PLACE_TEXT + k])} << k;
+        const auto text = static_cast<std::size_t>(__builtin_ctz(empty | 1u << TEXT_LINES));
+        const std::size_t separator = first + PLACE_TEXT + text + (text < TEXT_LINES ? 1 : 0) + 3;
+        if (separator >= count || !ends_separator(bytes + ends[separator]))
+            break;
+        first = separator + 1;
+        done = ends[separator] + 1;
     }
-stop:
-    stream.next = done;
-    stream.lines_taken += done_lines;
+    stream.next = bytes + done;
+    stream.lines_taken += marks.line_feeds - line_feeds(bytes + done, bytes + marked);
 }
 
 }  // namespace qfind

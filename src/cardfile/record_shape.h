@@ -1,6 +1,5 @@
 // The shape of a record, for the card reader's files only: next_place's
-// rule, inline, so that the fast scanner follows the very same one without
-// a call per line.
+// rule, inline, so that the walk through a record costs no call per line.
 #pragma once
 
 #include <cstddef>

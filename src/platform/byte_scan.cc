@@ -30,26 +30,27 @@ block_masks portable_masks(const unsigned char* block)
     return m;
 }
 
-// The barrier bits of a block from its masks and the byte after it.
-inline std::uint64_t barrier_of(const block_masks& m, unsigned char after)
-{
-    const std::uint64_t lf_next = m.lf >> 1 | (after == LF ? std::uint64_t{1} << 63 : 0);
-    return m.zero | m.ctrl_z | (m.cr & ~lf_next);
-}
-
 // The offsets of the set bits of `bits`, each plus `base`, written to
 // `into`; `count` is how many there are. Four are written at a time
-// whatever the count: a block of card text holds two LFs or so, and four
-// cover most blocks without a branch while writing half as much as eight.
+// whatever the count, two to a store: a block of card text holds two LFs
+// or so, and four cover most blocks without a branch.
 [[gnu::always_inline]] inline void flatten(std::uint64_t bits, std::size_t count, std::uint32_t base,
                                            std::uint32_t* into)
 {
+    const auto next = [&bits] {
+        const auto offset = static_cast<std::uint64_t>(__builtin_ctzll(bits | std::uint64_t{1} << 63));
+        bits &= bits - 1;
+        return offset;
+    };
+    const std::uint64_t bases = std::uint64_t{base} << 32 | base;
     std::size_t at = 0;
     do {
-        for (std::size_t i = 0; i < 4; ++i) {
-            into[at + i] = base + static_cast<std::uint32_t>(__builtin_ctzll(bits | std::uint64_t{1} << 63));
-            bits &= bits - 1;
-        }
+        const std::uint64_t first = next();
+        const std::uint64_t second = next();
+        const std::uint64_t third = next();
+        const std::uint64_t fourth = next();
+        const std::uint64_t pairs[2] = {(first | second << 32) + bases, (third | fourth << 32) + bases};
+        std::memcpy(into + at, pairs, sizeof pairs);
         at += 4;
     } while (at < count);
 }
@@ -63,43 +64,170 @@ inline std::size_t bit_count(std::uint64_t x)
     return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
 }
 
-// The LFs of one block before its first barrier, cut at `room` bytes.
-// True when a barrier stops the scan here.
-[[gnu::always_inline]] inline std::uint64_t kept_ends(std::uint64_t bits, std::uint64_t barrier, std::size_t room,
-                                                      bool& stopped)
+// ---- line marks, the same for every variant --------------------------------
+
+// Where the line under way stands: line_marks without the LF count, which
+// the loops below keep apart (the ends they write, and comment lines' LFs).
+struct line_place {
+    bool line_start;
+    bool in_comment;
+    std::size_t run;
+};
+
+// What the marking of one block the exact way leaves.
+struct exact_marked {
+    line_place place;
+    std::size_t count = 0;     // ends written
+    std::size_t comments = 0;  // LFs of comment lines, not written
+    std::size_t marked = 0;    // bytes marked: SCAN_BLOCK, or fewer where it stops
+    bool barrier = false;
+};
+
+// A block that holds anything but plain lines, or the last block of the
+// bytes, marked bit by bit from its LF, CR, "#" and zero-or-Ctrl-Z masks,
+// `room` of its bytes counted (`lf_after`: the byte after the block is an
+// LF). The place is passed by value, so that the fast loops that call it
+// keep their own in registers.
+[[gnu::noinline]] exact_marked exact_block(line_place place, std::uint64_t lf, std::uint64_t cr, std::uint64_t hash,
+                                           std::uint64_t rare, bool lf_after, std::size_t room, std::size_t longest,
+                                           std::uint32_t base, std::uint32_t* ends)
 {
+    exact_marked out;
+    // A comment line begins with "#" where a line begins. Added to the bits
+    // of the bytes that are no LF, its first bit carries up to the first LF
+    // after it, which the sum alone then holds; a comment line still under
+    // way at the end of the block carries out of it, into the next block.
+    const std::uint64_t starts = lf << 1 | std::uint64_t{place.line_start};
+    std::uint64_t sum = 0;
+    const bool carried = __builtin_add_overflow(~lf, starts & hash, &sum);
+    const bool carried_on = __builtin_add_overflow(sum, std::uint64_t{place.in_comment}, &sum);
+    const std::uint64_t comment_lfs = sum & lf;
+    place.in_comment = carried || carried_on;
+
+    const std::uint64_t lf_next = lf >> 1 | std::uint64_t{lf_after} << 63;
+    std::uint64_t barrier = rare | (cr & ~lf_next);
+    // Only a block's first LF can end a line begun in an earlier block.
+    if (lf != 0) {
+        if (place.run + static_cast<std::size_t>(__builtin_ctzll(lf)) > longest)
+            barrier |= lf & (0 - lf);
+        place.run = static_cast<std::size_t>(__builtin_clzll(lf));
+    } else {
+        place.run += SCAN_BLOCK;
+    }
+    out.marked = SCAN_BLOCK;
     if (room < SCAN_BLOCK) {
+        out.marked = room;
         const std::uint64_t inside = (std::uint64_t{1} << room) - 1;
-        bits &= inside;
+        lf &= inside;
         barrier &= inside;
     }
-    stopped = barrier != 0;
-    return stopped ? bits & ((barrier & (0 - barrier)) - 1) : bits;
+    if (barrier != 0) {
+        out.marked = static_cast<std::size_t>(__builtin_ctzll(barrier));
+        out.barrier = true;
+        lf &= (barrier & (0 - barrier)) - 1;
+    }
+    const std::uint64_t kept = lf & ~comment_lfs;
+    out.count = bit_count(kept);
+    out.comments = bit_count(lf & comment_lfs);
+    flatten(kept, out.count, base, ends);
+    place.line_start = (lf >> 63) != 0;
+    out.place = place;
+    return out;
 }
 
-// line_ends for the variants without popcnt, over their own masks.
-template <block_masks (*masks)(const unsigned char*)>
-line_ends_found counted_line_ends(const unsigned char* from, std::size_t size, std::uint32_t* ends)
+// The way most blocks take: plain lines only, no comment line and no
+// barrier byte. False, with nothing done, when the block holds the end of
+// a line too long, which the exact way then marks.
+template <bool POPCNT>
+[[gnu::always_inline]] inline bool plain_block(line_place& place, std::uint64_t lf, std::size_t longest,
+                                               std::uint32_t base, std::uint32_t*& out)
 {
-    line_ends_found found;
-    for (std::size_t at = 0; at < size && !found.barrier; at += SCAN_BLOCK) {
-        const block_masks m = masks(from + at);
-        const std::uint64_t bits = kept_ends(m.lf, barrier_of(m, from[at + SCAN_BLOCK]), size - at, found.barrier);
-        const std::size_t count = bit_count(bits);
-        flatten(bits, count, static_cast<std::uint32_t>(at), ends + found.count);
-        found.count += count;
+    if (lf == 0) {
+        place.run += SCAN_BLOCK;
+        place.line_start = false;
+        return true;
     }
+    if (place.run + static_cast<std::size_t>(__builtin_ctzll(lf)) > longest) [[unlikely]]
+        return false;
+    place.run = static_cast<std::size_t>(__builtin_clzll(lf));
+    std::size_t count = 0;
+    if constexpr (POPCNT)
+        count = static_cast<std::size_t>(__builtin_popcountll(lf));
+    else
+        count = bit_count(lf);
+    flatten(lf, count, base, out);
+    out += count;
+    place.line_start = (lf >> 63) != 0;
+    return true;
+}
+
+// The end of a variant's mark_lines after one block the exact way: false
+// when the marking stops there.
+inline bool after_exact(const exact_marked& e, std::size_t offset, line_place& place, std::uint32_t*& out,
+                        std::size_t& comments, lines_marked& found)
+{
+    place = e.place;
+    out += e.count;
+    comments += e.comments;
+    if (e.marked == SCAN_BLOCK)
+        return true;
+    found.size = offset + e.marked;
+    found.barrier = e.barrier;
+    return false;
+}
+
+// What a variant's mark_lines gives back at its end.
+inline lines_marked marking_done(line_marks& marks, const line_place& place, const std::uint32_t* ends,
+                                 const std::uint32_t* out, std::size_t comments, lines_marked found)
+{
+    found.count = static_cast<std::size_t>(out - ends);
+    marks.line_start = place.line_start;
+    marks.in_comment = place.in_comment;
+    marks.run = place.run;
+    marks.line_feeds += found.count + comments;
     return found;
 }
 
-std::uint64_t portable_folded_equal(const unsigned char* block, unsigned char value)
+
+std::uint64_t portable_equal(const unsigned char* block, unsigned char value)
 {
     std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < SCAN_BLOCK; ++i) {
-        const unsigned c = block[i];
-        const unsigned folded = c - 'A' < 26u ? c + ('a' - 'A') : c;
-        bits |= folded == value ? std::uint64_t{1} << i : 0;
+    for (std::size_t i = 0; i < SCAN_BLOCK; ++i)
+        bits |= block[i] == value ? std::uint64_t{1} << i : 0;
+    return bits;
+}
+
+// Without vector code every block goes the exact way.
+lines_marked portable_mark_lines(const unsigned char* from, std::size_t size, line_marks& marks, std::size_t longest,
+                                 std::uint32_t base, std::uint32_t* ends)
+{
+    line_place place{marks.line_start, marks.in_comment, marks.run};
+    std::uint32_t* out = ends;
+    std::size_t comments = 0;
+    lines_marked found{0, size, false};
+    for (std::size_t at = 0; at < size; at += SCAN_BLOCK) {
+        const unsigned char* block = from + at;
+        const block_masks m = portable_masks(block);
+        const std::size_t room = size - at < SCAN_BLOCK ? size - at : SCAN_BLOCK;
+        const exact_marked e = exact_block(place, m.lf, m.cr, portable_equal(block, '#'), m.zero | m.ctrl_z,
+                                           block[SCAN_BLOCK] == LF, room, longest,
+                                           base + static_cast<std::uint32_t>(at), out);
+        if (!after_exact(e, at, place, out, comments, found))
+            break;
     }
+    return marking_done(marks, place, ends, out, comments, found);
+}
+
+inline unsigned fold(unsigned c)
+{
+    return c - 'A' < 26u ? c + ('a' - 'A') : c;
+}
+
+std::uint64_t portable_folded_pairs(const unsigned char* block, unsigned char first, unsigned char second)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < SCAN_BLOCK; ++i)
+        bits |= fold(block[i]) == first && fold(block[i + 1]) == second ? std::uint64_t{1} << i : 0;
     return bits;
 }
 
@@ -167,20 +295,86 @@ block_masks sse2_masks(const unsigned char* block)
     return m;
 }
 
-std::uint64_t sse2_folded_equal(const unsigned char* block, unsigned char value)
+std::uint64_t sse2_equal(const unsigned char* block, unsigned char value)
 {
-    const __m128i small = _mm_set1_epi8(0x20);
     const __m128i want = _mm_set1_epi8(static_cast<char>(value));
     std::uint64_t bits = 0;
     for (int i = 0; i < 4; ++i) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-        const __m128i t = _mm_sub_epi8(b, _mm_set1_epi8('A'));
-        const __m128i capital = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(25)), t);
-        const __m128i folded = _mm_add_epi8(b, _mm_and_si128(capital, small));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, want)));
-        bits |= std::uint64_t{mask} << (16 * i);
+        bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, want)))} << (16 * i);
     }
     return bits;
+}
+
+// The 16 bytes at `at` with the ASCII capitals folded to small letters.
+inline __m128i sse2_folded(const unsigned char* at)
+{
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i t = _mm_sub_epi8(b, _mm_set1_epi8('A'));
+    const __m128i capital = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(25)), t);
+    return _mm_add_epi8(b, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+}
+
+std::uint64_t sse2_folded_pairs(const unsigned char* block, unsigned char first, unsigned char second)
+{
+    const __m128i one = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i two = _mm_set1_epi8(static_cast<char>(second));
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i here = _mm_cmpeq_epi8(sse2_folded(block + 16 * i), one);
+        const __m128i next = _mm_cmpeq_epi8(sse2_folded(block + 16 * i + 1), two);
+        bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(here, next)))} << (16 * i);
+    }
+    return bits;
+}
+
+// The way most blocks take: the LF mask, and the bits that send a block
+// the exact way (zero, Ctrl-Z, a CR not before an LF, and "#", which
+// may begin a comment line).
+// Reads the byte after the block.
+inline std::uint64_t sse2_plain(const unsigned char* block, std::uint64_t& odd)
+{
+    std::uint64_t lf = 0;
+    odd = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i + 1));
+        const __m128i is_lf = _mm_cmpeq_epi8(b, _mm_set1_epi8(LF));
+        const __m128i rare = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_setzero_si128()), _mm_cmpeq_epi8(b, _mm_set1_epi8(CTRL_Z)));
+        const __m128i stray_cr =
+            _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(LF)), _mm_cmpeq_epi8(b, _mm_set1_epi8(CR)));
+        const __m128i comment = _mm_cmpeq_epi8(b, _mm_set1_epi8('#'));
+        const __m128i odd_bytes = _mm_or_si128(_mm_or_si128(rare, stray_cr), comment);
+        lf |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(is_lf))} << (16 * i);
+        odd |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(odd_bytes))} << (16 * i);
+    }
+    return lf;
+}
+
+lines_marked sse2_mark_lines(const unsigned char* from, std::size_t size, line_marks& marks, std::size_t longest,
+                             std::uint32_t base, std::uint32_t* ends)
+{
+    line_place place{marks.line_start, marks.in_comment, marks.run};
+    std::uint32_t* out = ends;
+    std::size_t comments = 0;
+    lines_marked found{0, size, false};
+    for (std::size_t at = 0; at < size; at += SCAN_BLOCK) {
+        const unsigned char* block = from + at;
+        std::uint64_t odd = 0;
+        const std::uint64_t lf = sse2_plain(block, odd);
+        const auto offset = base + static_cast<std::uint32_t>(at);
+        const std::size_t room = size - at;
+        if (odd == 0 && !place.in_comment && room >= SCAN_BLOCK &&
+            plain_block<false>(place, lf, longest, offset, out)) [[likely]]
+            continue;
+        const block_masks m = sse2_masks(block);
+        const exact_marked e = exact_block(place, lf, m.cr, sse2_equal(block, '#'), m.zero | m.ctrl_z,
+                                           block[SCAN_BLOCK] == LF, room < SCAN_BLOCK ? room : SCAN_BLOCK, longest,
+                                           offset, out);
+        if (!after_exact(e, at, place, out, comments, found))
+            break;
+    }
+    return marking_done(marks, place, ends, out, comments, found);
 }
 
 inline unsigned sse2_special(const unsigned char* at)
@@ -239,59 +433,83 @@ const unsigned char* sse2_copy(const unsigned char* from, const unsigned char* t
     return {avx2_equal(block, LF), avx2_equal(block, CR), avx2_equal(block, CTRL_Z), avx2_equal(block, 0)};
 }
 
-[[gnu::target("avx2")]] std::uint64_t avx2_folded_equal(const unsigned char* block, unsigned char value)
+// The 32 bytes at `at` with the ASCII capitals folded to small letters.
+[[gnu::target("avx2")]] inline __m256i avx2_folded(const unsigned char* at)
 {
-    const __m256i small = _mm256_set1_epi8(0x20);
-    const __m256i want = _mm256_set1_epi8(static_cast<char>(value));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i t = _mm256_sub_epi8(b, _mm256_set1_epi8('A'));
+    const __m256i capital = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(25)), t);
+    return _mm256_add_epi8(b, _mm256_and_si256(capital, _mm256_set1_epi8(0x20)));
+}
+
+[[gnu::target("avx2")]] std::uint64_t avx2_folded_pairs(const unsigned char* block, unsigned char first,
+                                                        unsigned char second)
+{
+    const __m256i one = _mm256_set1_epi8(static_cast<char>(first));
+    const __m256i two = _mm256_set1_epi8(static_cast<char>(second));
     std::uint64_t bits = 0;
     for (int i = 0; i < 2; ++i) {
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * i));
-        const __m256i t = _mm256_sub_epi8(b, _mm256_set1_epi8('A'));
-        const __m256i capital = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(25)), t);
-        const __m256i folded = _mm256_add_epi8(b, _mm256_and_si256(capital, small));
-        const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(folded, want)));
+        const __m256i here = _mm256_cmpeq_epi8(avx2_folded(block + 32 * i), one);
+        const __m256i next = _mm256_cmpeq_epi8(avx2_folded(block + 32 * i + 1), two);
+        const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(here, next)));
         bits |= std::uint64_t{mask} << (32 * i);
     }
     return bits;
 }
 
-// The LF mask of a block and its barrier mask (barrier_of), the barrier
-// found with vector compares: a CR is compared with the byte after it in
-// place, so the block costs two mask moves per 32 bytes instead of four.
-// Reads the byte after the block.
-[[gnu::target("avx2")]] inline std::uint64_t avx2_lf_barrier(const unsigned char* block, std::uint64_t& barrier)
+// sse2_plain, 32 bytes at a time, with a table for the rare bytes: a byte
+// below 0x80 picks by its low four bits the one byte of zero, Ctrl-Z and
+// "#" (or a byte that cannot match) that has them and equals it or not; a
+// byte from 0x80 up picks zero and does not.
+[[gnu::target("avx2")]] inline std::uint64_t avx2_plain(const unsigned char* block, std::uint64_t& odd)
 {
+    const __m256i rare_of_low_bits = _mm256_setr_epi8(0x00, 0x00, 0x03, '#', 0x05, 0x04, 0x07, 0x06, 0x09, 0x08,
+                                                      CTRL_Z, 0x0A, 0x0D, 0x0C, 0x0F, 0x0E, 0x00, 0x00, 0x03, '#',
+                                                      0x05, 0x04, 0x07, 0x06, 0x09, 0x08, CTRL_Z, 0x0A, 0x0D, 0x0C,
+                                                      0x0F, 0x0E);
     std::uint64_t lf = 0;
-    barrier = 0;
+    std::uint64_t cr = 0;
+    std::uint64_t rare = 0;
     for (int i = 0; i < 2; ++i) {
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * i));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * i + 1));
-        const __m256i rare = _mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_setzero_si256()),
-                                             _mm256_cmpeq_epi8(b, _mm256_set1_epi8(CTRL_Z)));
-        const __m256i stray_cr = _mm256_andnot_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8(LF)),
-                                                     _mm256_cmpeq_epi8(b, _mm256_set1_epi8(CR)));
-        const auto lf_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(LF))));
-        const auto barrier_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(rare, stray_cr)));
-        lf |= std::uint64_t{lf_bits} << (32 * i);
-        barrier |= std::uint64_t{barrier_bits} << (32 * i);
+        const __m256i is_rare = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(rare_of_low_bits, b), b);
+        lf |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(LF))))}
+              << (32 * i);
+        cr |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(CR))))}
+              << (32 * i);
+        rare |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(is_rare))} << (32 * i);
     }
+    const std::uint64_t lf_next = lf >> 1 | std::uint64_t{block[SCAN_BLOCK] == LF} << 63;
+    odd = rare | (cr & ~lf_next);
     return lf;
 }
 
 // Every processor with AVX2 has popcnt and the BMI1 bit instructions too.
-[[gnu::target("avx2,popcnt,bmi")]] line_ends_found avx2_line_ends(const unsigned char* from, std::size_t size,
-                                                                  std::uint32_t* ends)
+[[gnu::target("avx2,popcnt,bmi")]] lines_marked avx2_mark_lines(const unsigned char* from, std::size_t size,
+                                                                line_marks& marks, std::size_t longest,
+                                                                std::uint32_t base, std::uint32_t* ends)
 {
-    line_ends_found found;
-    for (std::size_t at = 0; at < size && !found.barrier; at += SCAN_BLOCK) {
-        std::uint64_t barrier = 0;
-        const std::uint64_t lf = avx2_lf_barrier(from + at, barrier);
-        const std::uint64_t bits = kept_ends(lf, barrier, size - at, found.barrier);
-        const auto count = static_cast<std::size_t>(__builtin_popcountll(bits));
-        flatten(bits, count, static_cast<std::uint32_t>(at), ends + found.count);
-        found.count += count;
+    line_place place{marks.line_start, marks.in_comment, marks.run};
+    std::uint32_t* out = ends;
+    std::size_t comments = 0;
+    lines_marked found{0, size, false};
+    for (std::size_t at = 0; at < size; at += SCAN_BLOCK) {
+        const unsigned char* block = from + at;
+        std::uint64_t odd = 0;
+        const std::uint64_t lf = avx2_plain(block, odd);
+        const auto offset = base + static_cast<std::uint32_t>(at);
+        const std::size_t room = size - at;
+        if (odd == 0 && !place.in_comment && room >= SCAN_BLOCK &&
+            plain_block<true>(place, lf, longest, offset, out)) [[likely]]
+            continue;
+        const std::uint64_t rare = avx2_equal(block, 0) | avx2_equal(block, CTRL_Z);
+        const exact_marked e = exact_block(place, lf, avx2_equal(block, CR), avx2_equal(block, '#'), rare,
+                                           block[SCAN_BLOCK] == LF, room < SCAN_BLOCK ? room : SCAN_BLOCK, longest,
+                                           offset, out);
+        if (!after_exact(e, at, place, out, comments, found))
+            break;
     }
-    return found;
+    return marking_done(marks, place, ends, out, comments, found);
 }
 
 [[gnu::target("avx2")]] inline std::uint32_t avx2_special(const unsigned char* at)
@@ -339,13 +557,13 @@ const unsigned char* sse2_copy(const unsigned char* from, const unsigned char* t
 #endif  // QFIND_SCAN_X86
 
 constexpr byte_scanner VARIANTS[SCAN_VARIANTS] = {
-    {"portable", portable_masks, portable_find, portable_copy, counted_line_ends<portable_masks>, portable_folded_equal},
+    {"portable", portable_masks, portable_find, portable_copy, portable_mark_lines, portable_folded_pairs},
 #if QFIND_SCAN_X86
-    {"sse2", sse2_masks, sse2_find, sse2_copy, counted_line_ends<sse2_masks>, sse2_folded_equal},
-    {"avx2", avx2_masks, avx2_find, avx2_copy, avx2_line_ends, avx2_folded_equal},
+    {"sse2", sse2_masks, sse2_find, sse2_copy, sse2_mark_lines, sse2_folded_pairs},
+    {"avx2", avx2_masks, avx2_find, avx2_copy, avx2_mark_lines, avx2_folded_pairs},
 #else
-    {"sse2", portable_masks, portable_find, portable_copy, counted_line_ends<portable_masks>, portable_folded_equal},
-    {"avx2", portable_masks, portable_find, portable_copy, counted_line_ends<portable_masks>, portable_folded_equal},
+    {"sse2", portable_masks, portable_find, portable_copy, portable_mark_lines, portable_folded_pairs},
+    {"avx2", portable_masks, portable_find, portable_copy, portable_mark_lines, portable_folded_pairs},
 #endif
 };
 

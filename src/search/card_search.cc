@@ -25,31 +25,43 @@ bool is_hit(const char* name, const char* key, std::size_t key_length, int metho
 
 constexpr std::size_t MOST_PAUSE = 64;
 
+inline unsigned char folded(char c)
+{
+    const unsigned byte = static_cast<unsigned char>(c);
+    return static_cast<unsigned char>(byte - 'A' < 26u ? byte + ('a' - 'A') : byte);
+}
+
+// What the fast scanner's name test needs, set once for a search.
 struct wanted_key {
     const char* key;
     std::size_t key_length;
     int method;
+    // The key's first two bytes, folded, and the scanner's test for them.
+    unsigned char first;
+    unsigned char second;
+    std::uint64_t (*folded_pairs)(const unsigned char*, unsigned char, unsigned char);
 };
+
+wanted_key wanted_of(const char* key, std::size_t key_length, int method)
+{
+    wanted_key w{key, key_length, method, 0, 0, scanner().folded_pairs};
+    if (key_length > 1) {
+        w.first = folded(key[0]);
+        w.second = folded(key[1]);
+    }
+    return w;
+}
 
 // Whether the name may hold the key somewhere: the key's first two bytes,
 // folded, side by side. Most names of a list fail this test without a copy.
 bool may_hold(const unsigned char* name, std::size_t length, const wanted_key& w)
 {
-    if (w.key_length == 0)
+    if (w.key_length < 2)
         return true;
-    const auto folded = [](char c) {
-        const unsigned byte = static_cast<unsigned char>(c);
-        return static_cast<unsigned char>(byte - 'A' < 26u ? byte + ('a' - 'A') : byte);
-    };
-    const auto folded_equal = scanner().folded_equal;
-    const unsigned char first = folded(w.key[0]);
-    const unsigned char second = w.key_length > 1 ? folded(w.key[1]) : 0;
     // Places 0 .. length - key_length may start the key.
     const std::size_t starts = length - w.key_length + 1;
     for (std::size_t at = 0; at < starts; at += SCAN_BLOCK) {
-        std::uint64_t bits = folded_equal(name + at, first);
-        if (w.key_length > 1)
-            bits &= folded_equal(name + at + 1, second);
+        std::uint64_t bits = w.folded_pairs(name + at, w.first, w.second);
         if (starts - at < SCAN_BLOCK)
             bits &= (std::uint64_t{1} << (starts - at)) - 1;
         if (bits != 0)
@@ -86,7 +98,7 @@ int search_cards(text_stream& file, const char* key, int method)
     // The end-of-file test comes before each read: a last line without a
     // line end has already met the end, and another read would wait on a
     // terminal or start again after a Ctrl-Z.
-    wanted_key wanted{key, key_length, method};
+    wanted_key wanted = wanted_of(key, key_length, method);
     // Records left to the exact reader before the fast scanner is tried
     // again, and how many the next time it skips nothing.
     std::size_t pause = 0;

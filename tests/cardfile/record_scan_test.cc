@@ -3,6 +3,7 @@
 // same way and leave the same line count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -147,6 +148,46 @@ TEST(skip_plain_records, same_records_wherever_the_buffer_ends)
 {
     sweep_buffer_end(4096, 400, 1);
     sweep_buffer_end(STREAM_BUFFER_SIZE, 400, 17);
+}
+
+bool wanted_none(void*, const unsigned char*, std::size_t)
+{
+    return false;
+}
+
+// The fast scanner must pass over every plain record by itself, whatever
+// its shape, and stop exactly before the first record it cannot settle.
+TEST(skip_plain_records, passes_over_every_plain_shape)
+{
+    const std::string shapes[] = {
+        "N\r\nT\r\n\r\nA\r\nI\r\nR\r\n--\r\n",
+        "N\r\nT\r\nt1\r\n\r\nA\r\nI\r\nR\r\n--\r\n",
+        "N\nT\nt1\nt2\n\nA\nI\nR\n--\n",
+        "N\r\nT\r\nt1\r\nt2\r\nt3\r\n\r\nA\r\nI\r\nR\r\n--\r\n",
+        "N\r\nT\r\nt1\r\nt2\r\nt3\r\nt4\r\n\r\nA\r\nI\r\nR\r\n--\r\n",
+        "N\r\nT\r\nt1\r\nt2\r\nt3\r\nt4\r\nt5\r\nA\r\nI\r\nR\r\n--\r\n",
+        "N\r\nT\r\nt1\r\nt2\r\nt3\r\nt4\r\nt5\r\n\r\nI\r\nR\r\n--\r\n",  // an empty after-text line
+        "#c\r\n#d\r\nN\r\n#e\r\nT\r\n\r\n#f\r\nA\r\nI\r\nR\r\n#g\r\n--\r\n",
+        "\r\n\r\n\r\n\r\n\r\n\r\n--\r\n",                       // every field empty
+    };
+    test_support::for_each_scanner([&] {
+        for (std::size_t first = 0; first < std::size(shapes); ++first) {
+            std::string plain;
+            for (std::size_t k = 0; k < 40; ++k)
+                plain += shapes[(first + k) % std::size(shapes)];
+            // A record the scanner must leave: a text line holds a lone CR.
+            const std::string input = plain + "N\r\nT\r\nt\rx\r\n\r\nA\r\nI\r\nR\r\n--\r\n";
+            byte_feed feed{input};
+            feed.chunk = STREAM_BUFFER_SIZE;
+            text_stream stream;
+            feed.attach(stream);
+            ASSERT_EQ(static_cast<long>(input.size()), stream_refill(stream));
+            skip_plain_records(stream, wanted_none, nullptr);
+            SCOPED_TRACE("first shape " + std::to_string(first));
+            EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.next - stream.buffer));
+            EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
+        }
+    });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -43,64 +44,136 @@ TEST(byte_scan, variants_agree_with_the_portable_one)
             ASSERT_EQ(0, std::memcmp(copied, block + at, count)) << "round " << round;
             for (std::size_t i = count; i < sizeof copied; ++i)
                 ASSERT_EQ(0xA5, copied[i]) << "round " << round << " byte " << i;
-            const unsigned char value = common[random() % sizeof common];
-            ASSERT_EQ(portable.folded_equal(block + at, value), tried.folded_equal(block + at, value))
-                << "round " << round << " value " << int{value};
+            const unsigned char first = common[random() % sizeof common];
+            const unsigned char second = common[random() % sizeof common];
+            ASSERT_EQ(portable.folded_pairs(block + at, first, second), tried.folded_pairs(block + at, first, second))
+                << "round " << round << " pair " << int{first} << " " << int{second};
         }
     }
 }
 
-// The LF offsets before the first barrier, over runs of any length.
-TEST(byte_scan, line_ends_agree_with_the_portable_one)
+// mark_lines by hand, a byte at a time, over all the bytes at once.
+struct marking {
+    std::vector<std::uint32_t> ends;
+    std::size_t size = 0;
+    bool barrier = false;
+    std::size_t line_feeds = 0;
+    bool operator==(const marking&) const = default;
+};
+
+void PrintTo(const marking& m, std::ostream* os)
 {
-    const byte_scanner& portable = scanner_variant(SCAN_PORTABLE);
-    const unsigned char common[] = {0x0A, 0x0A, 0x0A, 0x0D, 0x0D, 0x1A, 0x00, 'a', 'A', '#'};
-    std::mt19937 random(20261227);
-    for (int variant = 0; variant < SCAN_VARIANTS; ++variant) {
-        if (!scanner_available(variant))
+    *os << ::testing::PrintToString(m.ends) << " size " << m.size << (m.barrier ? " barrier" : "") << " LFs "
+        << m.line_feeds;
+}
+
+marking mark_by_hand(const std::vector<unsigned char>& bytes, std::size_t size, std::size_t longest)
+{
+    marking m;
+    m.size = size;
+    std::size_t start = 0;  // where the line under way began
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = bytes[i];
+        const bool stray_cr = c == 0x0D && bytes[i + 1] != 0x0A;
+        const bool too_long = c == 0x0A && i - start > longest;
+        if (c == 0x00 || c == 0x1A || stray_cr || too_long) {
+            m.size = i;
+            m.barrier = true;
+            break;
+        }
+        if (c != 0x0A)
             continue;
-        const byte_scanner& tried = scanner_variant(variant);
-        SCOPED_TRACE(tried.name);
-        for (int round = 0; round < 2000; ++round) {
-            std::vector<unsigned char> bytes(LINE_ENDS_SIZE + SCAN_SLACK);
-            // Barriers rare or frequent, so that runs end anywhere.
-            const unsigned density = 1 + random() % 8;
-            for (unsigned char& b : bytes) {
-                const unsigned char c = common[random() % sizeof common];
-                b = (c == 0x0A || random() % (density * 40) == 0) ? c : static_cast<unsigned char>('b' + random() % 20);
-                if (b == 0x0D && random() % 2 == 0)
-                    b = 'r';
-            }
-            const std::size_t size = 1 + random() % LINE_ENDS_SIZE;
-            std::vector<std::uint32_t> want(LINE_ENDS_SIZE + 8), got(LINE_ENDS_SIZE + 8);
-            const line_ends_found a = portable.line_ends(bytes.data(), size, want.data());
-            const line_ends_found b = tried.line_ends(bytes.data(), size, got.data());
-            ASSERT_EQ(a.count, b.count) << "round " << round;
-            ASSERT_EQ(a.barrier, b.barrier) << "round " << round;
-            want.resize(a.count);
-            got.resize(b.count);
-            ASSERT_EQ(want, got) << "round " << round;
+        ++m.line_feeds;
+        if (bytes[start] != '#')
+            m.ends.push_back(static_cast<std::uint32_t>(i));
+        start = i + 1;
+    }
+    return m;
+}
+
+// The bytes marked in calls of every size the record scanner makes (whole
+// blocks, the last one cut anywhere), one state carried through them.
+marking mark_in_calls(const byte_scanner& scanner, const std::vector<unsigned char>& bytes, std::size_t size,
+                      std::size_t longest, std::mt19937& random)
+{
+    marking m;
+    line_marks state;
+    std::vector<std::uint32_t> ends(MARK_SIZE + MARK_SPARE);
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t blocks = 1 + random() % (MARK_SIZE / SCAN_BLOCK);
+        const std::size_t take = std::min(blocks * SCAN_BLOCK, size - at);
+        const lines_marked found =
+            scanner.mark_lines(bytes.data() + at, take, state, longest, static_cast<std::uint32_t>(at), ends.data());
+        m.ends.insert(m.ends.end(), ends.begin(), ends.begin() + static_cast<long>(found.count));
+        at += found.size;
+        if (found.barrier) {
+            m.barrier = true;
+            break;
+        }
+    }
+    m.size = at;
+    m.line_feeds = state.line_feeds;
+    return m;
+}
+
+// Runs of bytes thick with what the marking cares about, and now and then
+// a long line, in every variant against the marking by hand.
+TEST(byte_scan, mark_lines_as_by_hand)
+{
+    const unsigned char common[] = {0x0A, 0x0A, 0x0A, 0x0D, 0x0D, 0x1A, 0x00, '#', '#', 'a', 0x81, 0x0A};
+    std::mt19937 random(20261227);
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t size = 1 + random() % (3 * MARK_SIZE);
+        std::vector<unsigned char> bytes(size + SCAN_SLACK);
+        // Barriers rare or frequent, so that runs end anywhere; CR mostly
+        // before an LF.
+        const unsigned density = 1 + random() % 40;
+        const unsigned line = 2 + random() % 300;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            unsigned char b = static_cast<unsigned char>('b' + random() % 20);
+            if (random() % line == 0)
+                b = 0x0A;
+            else if (random() % (density * 30) == 0)
+                b = common[random() % sizeof common];
+            if (b == 0x0A && random() % 2 == 0 && i > 0 && bytes[i - 1] != 0x0A)
+                bytes[i - 1] = 0x0D;
+            bytes[i] = b;
+        }
+        const std::size_t longest = random() % 2 ? 254 : SCAN_BLOCK + random() % 100;
+        const marking want = mark_by_hand(bytes, size, longest);
+        for (int variant = 0; variant < SCAN_VARIANTS; ++variant) {
+            if (!scanner_available(variant))
+                continue;
+            SCOPED_TRACE(scanner_variant(variant).name);
+            ASSERT_EQ(want, mark_in_calls(scanner_variant(variant), bytes, size, longest, random)) << "round " << round;
         }
     }
 }
 
-// What line_ends gives, by hand: LFs before the first zero, Ctrl-Z or CR
-// that is not before an LF.
-TEST(byte_scan, line_ends_of_known_bytes)
+// The cases that matter, each by hand.
+TEST(byte_scan, mark_lines_of_known_bytes)
 {
     struct row {
         std::string bytes;
         std::vector<std::uint32_t> ends;
+        std::size_t size;  // bytes marked
         bool barrier;
     };
+    const std::string x63(63, 'x');
     const row rows[] = {
-        {"ab\ncd\r\n", {2, 6}, false},
-        {"a\r\nb\rc\nd\n", {2}, true},
-        {"a\n\x1a\n", {1}, true},
-        {std::string("\n\0\n", 3), {0}, true},
-        {"\r\r\n", {}, true},
-        {std::string(70, 'x') + "\r\n" + std::string(60, 'y') + "\n", {71, 132}, false},
-        {std::string(63, 'x') + "\r\n", {64}, false},  // the CR last in its block
+        {"ab\ncd\r\n", {2, 6}, 7, false},
+        {"#c\nname\r\n#\r\n\r\n", {8, 13}, 14, false},              // comment lines left out, an empty line kept
+        {"a#b\n#", {3}, 5, false},                                  // "#" inside a line begins nothing
+        {"a\r\nb\rc\nd\n", {2}, 4, true},                           // a CR before no LF
+        {"\r\r\n", {}, 0, true},
+        {"a\n\x1a\n", {1}, 2, true},
+        {std::string("\n\0\n", 3), {0}, 1, true},
+        {x63 + "\r\n" + "y\n", {64, 66}, 67, false},                // the CR last in its block
+        {"#" + x63 + std::string(64, 'c') + "\nz\n", {130}, 131, false},  // a comment line over three blocks
+        {std::string(254, 'L') + "\nz\n", {254, 256}, 257, false},  // the longest plain line
+        {std::string(255, 'L') + "\nz\n", {}, 255, true},           // one byte more
+        {std::string(254, 'L') + "\r\nz\n", {}, 255, true},         // its CR counted
     };
     for (int variant = 0; variant < SCAN_VARIANTS; ++variant) {
         if (!scanner_available(variant))
@@ -110,11 +183,11 @@ TEST(byte_scan, line_ends_of_known_bytes)
             SCOPED_TRACE(::testing::PrintToString(r.bytes));
             std::vector<unsigned char> bytes(r.bytes.begin(), r.bytes.end());
             bytes.resize(bytes.size() + SCAN_SLACK, 'z');
-            std::vector<std::uint32_t> ends(LINE_ENDS_SIZE + 8);
-            const line_ends_found found = scanner_variant(variant).line_ends(bytes.data(), r.bytes.size(), ends.data());
-            ends.resize(found.count);
-            EXPECT_EQ(r.ends, ends);
-            EXPECT_EQ(r.barrier, found.barrier);
+            std::mt19937 random(1);
+            const marking got = mark_in_calls(scanner_variant(variant), bytes, r.bytes.size(), 254, random);
+            EXPECT_EQ(r.ends, got.ends);
+            EXPECT_EQ(r.size, got.size);
+            EXPECT_EQ(r.barrier, got.barrier);
         }
     }
 }
