@@ -53,6 +53,9 @@ struct lines_marked {
 inline constexpr std::size_t MARK_SIZE = 32 * SCAN_BLOCK;
 inline constexpr std::size_t MARK_SPARE = 8;
 
+// The bytes one folded_pairs call looks at: as many as most card names hold.
+inline constexpr std::size_t PAIR_SPAN = 32;
+
 struct byte_scanner {
     const char* name;
     // The masks of the SCAN_BLOCK bytes at `block`.
@@ -72,11 +75,11 @@ struct byte_scanner {
     // Reads SCAN_SLACK bytes past the `size` bytes.
     lines_marked (*mark_lines)(const unsigned char* from, std::size_t size, line_marks& state, std::size_t longest,
                                std::uint32_t base, std::uint32_t* ends);
-    // The places in the block where `first` and then `second` stand once
-    // the ASCII capitals (0x41-0x5A, wherever they stand) are folded to
-    // small letters: bit i when bytes i and i + 1 match. Reads the byte
-    // after the block.
-    std::uint64_t (*folded_pairs)(const unsigned char* block, unsigned char first, unsigned char second);
+    // The places among the PAIR_SPAN bytes at `at` where `first` and then
+    // `second` stand once the ASCII capitals (0x41-0x5A, wherever they
+    // stand) are folded to small letters: bit i when bytes i and i + 1
+    // match. Reads the byte after them.
+    std::uint32_t (*folded_pairs)(const unsigned char* at, unsigned char first, unsigned char second);
 };
 
 // The variant in use, null before the first use; scanner() sets it.

@@ -6,6 +6,7 @@
 // anything else is left to the exact reader, which hands back at the next
 // record.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -35,10 +36,14 @@ constexpr std::size_t FIRST_MARK = 2 * SCAN_BLOCK;
 // the one before its LF.
 inline bool ends_empty_line(const unsigned char* lf)
 {
-    // The two bytes before the LF at once, without a branch: which lines
-    // are empty follows no pattern.
-    const unsigned before = lf[-2] | unsigned{lf[-1]} << 8;
-    return (before >> 8 == LF) | (before == (LF | CR << 8));
+    // The two bytes before the LF in one load, tested without a branch:
+    // which lines are empty follows no pattern.
+    constexpr bool little = std::endian::native == std::endian::little;
+    std::uint16_t before = 0;
+    std::memcpy(&before, lf - 2, sizeof before);
+    const unsigned last = little ? before >> 8 : before & 0xFFu;
+    constexpr unsigned lf_cr = little ? LF | CR << 8 : LF << 8 | CR;
+    return (last == LF) | (before == lf_cr);
 }
 
 // Whether the line that ends at the LF at `lf` is exactly "--".

@@ -223,11 +223,11 @@ inline unsigned fold(unsigned c)
     return c - 'A' < 26u ? c + ('a' - 'A') : c;
 }
 
-std::uint64_t portable_folded_pairs(const unsigned char* block, unsigned char first, unsigned char second)
+std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
 {
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < SCAN_BLOCK; ++i)
-        bits |= fold(block[i]) == first && fold(block[i + 1]) == second ? std::uint64_t{1} << i : 0;
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < PAIR_SPAN; ++i)
+        bits |= fold(at[i]) == first && fold(at[i + 1]) == second ? std::uint32_t{1} << i : 0;
     return bits;
 }
 
@@ -315,15 +315,15 @@ inline __m128i sse2_folded(const unsigned char* at)
     return _mm_add_epi8(b, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
 }
 
-std::uint64_t sse2_folded_pairs(const unsigned char* block, unsigned char first, unsigned char second)
+std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
 {
     const __m128i one = _mm_set1_epi8(static_cast<char>(first));
     const __m128i two = _mm_set1_epi8(static_cast<char>(second));
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i here = _mm_cmpeq_epi8(sse2_folded(block + 16 * i), one);
-        const __m128i next = _mm_cmpeq_epi8(sse2_folded(block + 16 * i + 1), two);
-        bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(here, next)))} << (16 * i);
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 2; ++i) {
+        const __m128i here = _mm_cmpeq_epi8(sse2_folded(at + 16 * i), one);
+        const __m128i next = _mm_cmpeq_epi8(sse2_folded(at + 16 * i + 1), two);
+        bits |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(here, next))) << (16 * i);
     }
     return bits;
 }
@@ -442,19 +442,12 @@ const unsigned char* sse2_copy(const unsigned char* from, const unsigned char* t
     return _mm256_add_epi8(b, _mm256_and_si256(capital, _mm256_set1_epi8(0x20)));
 }
 
-[[gnu::target("avx2")]] std::uint64_t avx2_folded_pairs(const unsigned char* block, unsigned char first,
+[[gnu::target("avx2")]] std::uint32_t avx2_folded_pairs(const unsigned char* at, unsigned char first,
                                                         unsigned char second)
 {
-    const __m256i one = _mm256_set1_epi8(static_cast<char>(first));
-    const __m256i two = _mm256_set1_epi8(static_cast<char>(second));
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 2; ++i) {
-        const __m256i here = _mm256_cmpeq_epi8(avx2_folded(block + 32 * i), one);
-        const __m256i next = _mm256_cmpeq_epi8(avx2_folded(block + 32 * i + 1), two);
-        const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(here, next)));
-        bits |= std::uint64_t{mask} << (32 * i);
-    }
-    return bits;
+    const __m256i here = _mm256_cmpeq_epi8(avx2_folded(at), _mm256_set1_epi8(static_cast<char>(first)));
+    const __m256i next = _mm256_cmpeq_epi8(avx2_folded(at + 1), _mm256_set1_epi8(static_cast<char>(second)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(here, next)));
 }
 
 // sse2_plain, 32 bytes at a time, with a table for the rare bytes: a byte
@@ -468,19 +461,18 @@ const unsigned char* sse2_copy(const unsigned char* from, const unsigned char* t
                                                       0x05, 0x04, 0x07, 0x06, 0x09, 0x08, CTRL_Z, 0x0A, 0x0D, 0x0C,
                                                       0x0F, 0x0E);
     std::uint64_t lf = 0;
-    std::uint64_t cr = 0;
-    std::uint64_t rare = 0;
+    odd = 0;
     for (int i = 0; i < 2; ++i) {
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * i));
-        const __m256i is_rare = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(rare_of_low_bits, b), b);
-        lf |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(LF))))}
-              << (32 * i);
-        cr |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, _mm256_set1_epi8(CR))))}
-              << (32 * i);
-        rare |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(is_rare))} << (32 * i);
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * i + 1));
+        const __m256i stray_cr = _mm256_andnot_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8(LF)),
+                                                     _mm256_cmpeq_epi8(b, _mm256_set1_epi8(CR)));
+        const __m256i rare = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(rare_of_low_bits, b), b);
+        const __m256i is_lf = _mm256_cmpeq_epi8(b, _mm256_set1_epi8(LF));
+        lf |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(is_lf))} << (32 * i);
+        odd |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(rare, stray_cr)))}
+               << (32 * i);
     }
-    const std::uint64_t lf_next = lf >> 1 | std::uint64_t{block[SCAN_BLOCK] == LF} << 63;
-    odd = rare | (cr & ~lf_next);
     return lf;
 }
 

@@ -39,7 +39,7 @@ struct wanted_key {
     // The key's first two bytes, folded, and the scanner's test for them.
     unsigned char first;
     unsigned char second;
-    std::uint64_t (*folded_pairs)(const unsigned char*, unsigned char, unsigned char);
+    std::uint32_t (*folded_pairs)(const unsigned char*, unsigned char, unsigned char);
 };
 
 wanted_key wanted_of(const char* key, std::size_t key_length, int method)
@@ -60,10 +60,10 @@ bool may_hold(const unsigned char* name, std::size_t length, const wanted_key& w
         return true;
     // Places 0 .. length - key_length may start the key.
     const std::size_t starts = length - w.key_length + 1;
-    for (std::size_t at = 0; at < starts; at += SCAN_BLOCK) {
-        std::uint64_t bits = w.folded_pairs(name + at, w.first, w.second);
-        if (starts - at < SCAN_BLOCK)
-            bits &= (std::uint64_t{1} << (starts - at)) - 1;
+    for (std::size_t at = 0; at < starts; at += PAIR_SPAN) {
+        std::uint32_t bits = w.folded_pairs(name + at, w.first, w.second);
+        if (starts - at < PAIR_SPAN)
+            bits &= (std::uint32_t{1} << (starts - at)) - 1;
         if (bits != 0)
             return true;
     }
