@@ -93,6 +93,15 @@ struct block_writer {
         at += count;
     }
 
+    // A label line: the label's text before its "%s", the value, the line end.
+    template <std::size_t WIDTH>
+    void labelled(const label_text& label, const char (&value)[WIDTH])
+    {
+        fixed(label.text, label.head);
+        field(value);
+        end_line();
+    }
+
     void end_line()
     {
         *at++ = '\n';
@@ -126,12 +135,8 @@ int show_card(const card_record& card)
     block_writer out{out_reserve(BLOCK_MOST + MOVE), terminal};
     out.fixed(CARD_RULE, text_length(CARD_RULE));
     out.end_line();
-    out.fixed(CARD_NAME, NAME_LABEL.head);
-    out.field(card.name);
-    out.end_line();
-    out.fixed(CARD_TYPE, TYPE_LABEL.head);
-    out.field(card.type);
-    out.end_line();
+    out.labelled(NAME_LABEL, card.name);
+    out.labelled(TYPE_LABEL, card.type);
     out.fixed(CARD_TEXT, text_length(CARD_TEXT));
     out.end_line();
     for (const auto& line : card.text) {
@@ -142,12 +147,8 @@ int show_card(const card_record& card)
     }
     out.field(card.after_text);
     out.end_line();
-    out.fixed(CARD_ILLUSTRATOR, ILLUSTRATOR_LABEL.head);
-    out.field(card.illustrator);
-    out.end_line();
-    out.fixed(CARD_RARITY, RARITY_LABEL.head);
-    out.field(card.rarity);
-    out.end_line();
+    out.labelled(ILLUSTRATOR_LABEL, card.illustrator);
+    out.labelled(RARITY_LABEL, card.rarity);
     if (!terminal) {
         out_commit(out.at);
         return 0;
