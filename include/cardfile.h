@@ -133,6 +133,16 @@ int skip_card_rest(text_stream& stream);
 // field but the name holds a string and zeros after it.
 int read_card_rest_reusing(text_stream& stream, card_record& card);
 
+// The whole of read_card_name and read_card_rest_reusing in one step, for
+// the usual record: when the next record lies whole in the stream's buffer
+// (within LINE_ENDS_SIZE bytes), every line of it is one that read_line
+// would deliver as it stands (at most 254 bytes, ended by LF or CR LF, no
+// zero, Ctrl-Z or other CR) and it is well formed, reads it into `card`
+// exactly as those two calls would, and gives true. Otherwise gives false
+// with the stream and `card` untouched. The same precondition on `card` as
+// read_card_rest_reusing.
+bool read_plain_card_reusing(text_stream& stream, card_record& card);
+
 // The fast scanner beside the exact reader, for a search that wants only
 // some records: decides whether a record whose name is the `length` bytes
 // at `name` is wanted. The name is no string: it stands in the stream's

@@ -30,6 +30,20 @@ void out_text(const char* text);
 // `value` is never read as a format: a "%" in it is an ordinary byte.
 void out_field(const char* format, const char* value);
 
+// The most bytes that out_reserve gives room for.
+inline constexpr std::size_t OUT_ROOM_MOST = 4096;
+
+// Room for up to `count` bytes (at most OUT_ROOM_MOST) at the end of the
+// buffer, for a caller that builds its lines in place: the buffer is written
+// out first when they would not fit. Nothing put there is output until
+// out_commit.
+unsigned char* out_reserve(std::size_t count);
+
+// Makes the bytes from the last out_reserve up to `end` output, as if they
+// had been written line by line; they end with a line end. At a terminal
+// they are written out at once, as every complete line is.
+void out_commit(const unsigned char* end);
+
 // Writes out everything still held in the buffer. A double-byte character
 // cut by the end of the output so far is then shown as a bad character.
 void out_flush();

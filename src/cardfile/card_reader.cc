@@ -41,18 +41,41 @@ char* field_at(card_record& card, int place)
     return reinterpret_cast<char*>(&card) + FIELDS[place].offset;
 }
 
+// The bytes of an earlier, longer string that a reused field still holds
+// after the `length` bytes and the zero just put there. A field holds a
+// string and zeros after it, so the byte after the new zero tells.
+void clear_rest(char* field, std::size_t length, std::size_t width)
+{
+    if (length + 1 < width && field[length + 1] != 0)
+        std::memset(field + length + 1, 0, strnlen(field + length + 1, width - length - 1));
+}
+
+// Clears the fields of the places in [from, to) that an earlier record
+// left a string in.
+void clear_places(card_record& card, int from, int to)
+{
+    for (int place = from; place < to; ++place) {
+        char* field = field_at(card, place);
+        if (field[0] != 0)
+            std::memset(field, 0, FIELDS[place].width);
+    }
+}
+
 // Walks the record from `place` to its end. With a record, each line is
-// kept in its field, which must hold zeros; without one, only the separator
-// is looked at.
-int walk_record(text_stream& stream, card_record* card, int place)
+// kept in its field; each field must hold zeros, or, when `reuse`, a string
+// and zeros after it, which is cleared where the new record does not
+// overwrite it. Without a record only the separator is looked at.
+int walk_record(text_stream& stream, card_record* card, int place, bool reuse)
 {
     char line[LINE_SIZE];
     while (place != PLACE_DONE) {
         std::size_t length = 0;
         const bool keep = card != nullptr && place < PLACE_SEPARATOR;
         // A field as wide as a line buffer takes the line straight in.
-        const bool straight = keep && FIELDS[place].width == LINE_SIZE;
-        char* into = straight ? field_at(*card, place) : line;
+        const std::size_t width = keep ? FIELDS[place].width : 0;
+        const bool straight = width == LINE_SIZE;
+        char* field = keep ? field_at(*card, place) : nullptr;
+        char* into = straight ? field : line;
         int result = 0;
         if (card != nullptr || place == PLACE_SEPARATOR)
             result = read_line(stream, into, length);
@@ -62,13 +85,23 @@ int walk_record(text_stream& stream, card_record* card, int place)
             // The part of a line read before the end or the failure is no field.
             if (straight)
                 std::memset(into, 0, LINE_SIZE);
+            if (reuse)
+                clear_places(*card, straight ? place + 1 : place, PLACE_SEPARATOR);
             return result;
         }
+        std::size_t stored = length;
         if (keep && !straight) {
-            const std::size_t width = FIELDS[place].width;
-            std::memcpy(field_at(*card, place), line, length < width - 1 ? length : width - 1);
+            stored = length < width - 1 ? length : width - 1;
+            std::memcpy(field, line, stored);
+            field[stored] = 0;
         }
-        place = place_after(place, into, length);
+        if (reuse && keep)
+            clear_rest(field, stored, width);
+        const int next = place_after(place, into, length);
+        // An empty line ends the text block before its fifth slot.
+        if (reuse && next == PLACE_AFTER_TEXT && place + 1 < PLACE_AFTER_TEXT)
+            clear_places(*card, place + 1, PLACE_AFTER_TEXT);
+        place = next;
         if (place == PLACE_MALFORMED)
             return READ_ERROR;
     }
@@ -95,7 +128,7 @@ int read_card_rest(text_stream& stream, card_record& card)
     const std::size_t name_length = strnlen(card.name, NAME_SIZE - 1);
     std::memset(card.name + name_length, 0, NAME_SIZE - name_length);
     std::memset(card.type, 0, sizeof card - offsetof(card_record, type));
-    return walk_record(stream, &card, PLACE_TYPE);
+    return walk_record(stream, &card, PLACE_TYPE, false);
 }
 
 int read_card_rest_reusing(text_stream& stream, card_record& card)
@@ -104,34 +137,89 @@ int read_card_rest_reusing(text_stream& stream, card_record& card)
     // names read since the last record may have left bytes anywhere there.
     const std::size_t name_length = strnlen(card.name, NAME_SIZE - 1);
     std::memset(card.name + name_length, 0, NAME_SIZE - name_length);
-    // Every other field holds a string and zeros after it, so its first
-    // piece of zeros ends what the last record wrote there.
-    constexpr std::size_t PIECE = 16;
-    static_assert(TYPE_SIZE % PIECE == 0 && TEXT_SIZE % PIECE == 0 && AFTER_TEXT_SIZE % PIECE == 0 &&
-                      ILLUSTRATOR_SIZE % PIECE == 0 && RARITY_SIZE % PIECE == 0,
-                  "every field is cleared in whole pieces");
-    for (int place = PLACE_TYPE; place < PLACE_SEPARATOR; ++place) {
-        char* field = field_at(card, place);
-        for (std::size_t at = 0; at < FIELDS[place].width; at += PIECE) {
-            std::uint64_t half[2];
-            std::memcpy(half, field + at, PIECE);
-            if ((half[0] | half[1]) == 0)
-                break;
-            std::memset(field + at, 0, PIECE);
+    // Every other field holds a string and zeros after it, and is cleared
+    // as the walk puts its new line there, or passes it by.
+    return walk_record(stream, &card, PLACE_TYPE, true);
+}
+
+bool read_plain_card_reusing(text_stream& stream, card_record& card)
+{
+    constexpr unsigned char LF = 0x0A;
+    constexpr unsigned char CR = 0x0D;
+    const unsigned char* const from = stream.next;
+    const unsigned char* const end = stream.limit;
+    // First the record's lines are found and its shape checked, so that a
+    // record this cannot settle leaves everything as it was.
+    struct field_line {
+        const unsigned char* start;
+        std::size_t length;
+    };
+    field_line lines[PLACE_SEPARATOR] = {};
+    bool given[PLACE_SEPARATOR] = {};
+    const unsigned char* line = from;
+    int place = PLACE_NAME;
+    std::size_t taken = 0;
+    const auto find = scanner().find_special;
+    // A line of one piece and its CR LF lie inside the buffered bytes when
+    // it begins at least a piece and two bytes before their end: no line
+    // needs a bound of its own. LINE_ENDS_SIZE bounds the record.
+    constexpr std::size_t PIECE = LINE_SIZE - 1;
+    const std::size_t buffered = static_cast<std::size_t>(end - from);
+    if (buffered < PIECE + 2)
+        return false;
+    const unsigned char* const last = from + (buffered - PIECE - 2 < LINE_ENDS_SIZE ? buffered - PIECE - 2 : LINE_ENDS_SIZE);
+    while (place != PLACE_DONE) {
+        if (line > last)
+            return false;
+        const unsigned char* stop = find(line, line + PIECE);
+        if (stop == line + PIECE || !(*stop == LF || (*stop == CR && stop[1] == LF)))
+            return false;
+        const auto length = static_cast<std::size_t>(stop - line);
+        const unsigned char* start = line;
+        line = stop + (*stop == LF ? 1 : 2);
+        ++taken;
+        if (*start == '#')
+            continue;
+        if (place < PLACE_SEPARATOR) {
+            lines[place] = {start, length};
+            given[place] = true;
         }
+        place = place_after(place, reinterpret_cast<const char*>(start), length);
+        if (place == PLACE_MALFORMED)
+            return false;
     }
-    return walk_record(stream, &card, PLACE_TYPE);
+
+    // Then each line is put in its field, over what the last record left.
+    std::memcpy(card.name, lines[PLACE_NAME].start, lines[PLACE_NAME].length);
+    std::memset(card.name + lines[PLACE_NAME].length, 0, NAME_SIZE - lines[PLACE_NAME].length);
+    for (int at = PLACE_TYPE; at < PLACE_SEPARATOR; ++at) {
+        char* field = field_at(card, at);
+        if (!given[at]) {
+            if (field[0] != 0)
+                std::memset(field, 0, FIELDS[at].width);
+            continue;
+        }
+        const std::size_t width = FIELDS[at].width;
+        const std::size_t stored = lines[at].length < width - 1 ? lines[at].length : width - 1;
+        std::memcpy(field, lines[at].start, stored);
+        field[stored] = 0;
+        clear_rest(field, stored, width);
+    }
+    stream.next = line;
+    stream.lines_taken += taken;
+    stream.line_number = stream.lines_taken;
+    return true;
 }
 
 int skip_card_rest(text_stream& stream)
 {
-    return walk_record(stream, nullptr, PLACE_TYPE);
+    return walk_record(stream, nullptr, PLACE_TYPE, false);
 }
 
 int read_card(text_stream& stream, card_record& card)
 {
     std::memset(&card, 0, sizeof card);
-    return walk_record(stream, &card, PLACE_NAME);
+    return walk_record(stream, &card, PLACE_NAME, false);
 }
 
 }  // namespace qfind

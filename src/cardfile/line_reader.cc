@@ -113,7 +113,7 @@ struct piece_read {
 }
 
 // read_line and skip_line: `line` is null for skip_line.
-int next_line(text_stream& stream, unsigned char* line, std::size_t& length)
+[[gnu::noinline]] int any_line(text_stream& stream, unsigned char* line, std::size_t& length)
 {
     const auto find = scanner().find_special;
     const auto copy = scanner().copy_plain;
@@ -153,6 +153,31 @@ int next_line(text_stream& stream, unsigned char* line, std::size_t& length)
         stream.line_number = number;
         return READ_OK;
     }
+}
+
+// The same, with the usual line taken first and inline: whole in the
+// buffer, far enough from its end that the line, its CR and its LF lie
+// inside it, and ended by LF or CR LF. With at least a piece and two bytes
+// buffered the bounds need no more tests. Everything else, comment lines
+// included, goes to any_line.
+[[gnu::always_inline]] inline int next_line(text_stream& stream, unsigned char* line, std::size_t& length)
+{
+    const unsigned char* from = stream.next;
+    if (static_cast<std::size_t>(stream.limit - from) >= PIECE + 2 && *from != '#') {
+        const unsigned char* to = from + PIECE;
+        const unsigned char* stop = line != nullptr ? scanner().copy_plain(from, to, line) : scanner().find_special(from, to);
+        const unsigned char c = *stop;
+        if (stop != to && (c == LF || (c == CR && stop[1] == LF))) {
+            stream.next = stop + (c == LF ? 1 : 2);
+            stream.line_number = ++stream.lines_taken;
+            const auto run = static_cast<std::size_t>(stop - from);
+            if (line != nullptr)
+                line[run] = 0;
+            length = run;
+            return READ_OK;
+        }
+    }
+    return any_line(stream, line, length);
 }
 
 }  // namespace

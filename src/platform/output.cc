@@ -16,6 +16,7 @@ namespace qfind {
 namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+static_assert(OUT_ROOM_MOST <= OUTPUT_BUFFER_SIZE, "reserved room fits in the buffer");
 
 // Zero-initialised, so that nothing runs before main.
 constinit unsigned char pending[OUTPUT_BUFFER_SIZE];
@@ -133,6 +134,20 @@ void out_field(const char* format, const char* value)
     put(rest, ends_line ? rest_count - 1 : rest_count);
     if (ends_line)
         end_line();
+}
+
+unsigned char* out_reserve(std::size_t count)
+{
+    if (count > OUTPUT_BUFFER_SIZE - pending_count)
+        write_pending(false);
+    return pending + pending_count;
+}
+
+void out_commit(const unsigned char* end)
+{
+    pending_count = static_cast<std::size_t>(end - pending);
+    if (user_terminal.output_terminal)
+        write_pending(false);
 }
 
 bool output_failed()

@@ -1,4 +1,11 @@
 // A found card on standard output, and the pager after it.
+//
+// A search that hits every record spends most of its time here, so the card
+// block is built in place in the output buffer: the labels are split at
+// their "%s" when the program is built, and each field is copied in a few
+// fixed-size moves instead of a call per piece.
+#include <cstring>
+
 #include "cardfile.h"
 #include "console.h"
 #include "platform/output.h"
@@ -7,6 +14,106 @@
 #include "texts.h"
 
 namespace qfind {
+namespace {
+
+// A fixed label text with its one "%s": the bytes before it, and whether
+// the text after it is the line end alone (the only form the labels take).
+struct label_text {
+    const char* text;
+    std::size_t head;
+};
+
+constexpr label_text split_label(const char* format)
+{
+    std::size_t head = 0;
+    while (!(format[head] == '%' && format[head + 1] == 's'))
+        ++head;
+    return {format, head};
+}
+
+constexpr bool ends_after_value(const char* format)
+{
+    const label_text label = split_label(format);
+    return format[label.head + 2] == '\n' && format[label.head + 3] == 0;
+}
+
+constexpr std::size_t text_length(const char* text)
+{
+    std::size_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    return length;
+}
+
+constexpr label_text NAME_LABEL = split_label(CARD_NAME);
+constexpr label_text TYPE_LABEL = split_label(CARD_TYPE);
+constexpr label_text ILLUSTRATOR_LABEL = split_label(CARD_ILLUSTRATOR);
+constexpr label_text RARITY_LABEL = split_label(CARD_RARITY);
+static_assert(ends_after_value(CARD_NAME) && ends_after_value(CARD_TYPE) && ends_after_value(CARD_ILLUSTRATOR) &&
+                  ends_after_value(CARD_RARITY),
+              "every card label is its text, the value and the line end");
+
+// A field value is copied in moves of this size (a field narrower than that
+// whole), which may write up to this many bytes past the value's end, into
+// room reserved for that, but read no byte outside the field.
+constexpr std::size_t MOVE = 32;
+
+// The most bytes of a card block, every field at its longest, and the room
+// that building it in place needs.
+constexpr std::size_t BLOCK_MOST = text_length(CARD_RULE) + NAME_LABEL.head + TYPE_LABEL.head + text_length(CARD_TEXT) +
+                                   ILLUSTRATOR_LABEL.head + RARITY_LABEL.head + sizeof(card_record) + 11;
+static_assert(BLOCK_MOST + MOVE <= OUT_ROOM_MOST, "a card block is built in one reserved room");
+
+// Builds the lines of one card in the output buffer.
+struct block_writer {
+    unsigned char* at;
+    bool line_at_a_time;
+
+    void fixed(const char* text, std::size_t count)
+    {
+        std::memcpy(at, text, count);
+        at += count;
+    }
+
+    // A field's string; the field holds a zero within its WIDTH bytes.
+    template <std::size_t WIDTH>
+    void field(const char (&value)[WIDTH])
+    {
+        const std::size_t count = std::strlen(value);
+        if constexpr (WIDTH < MOVE) {
+            std::memcpy(at, value, WIDTH);
+        } else if (count <= MOVE) {
+            std::memcpy(at, value, MOVE);
+        } else {
+            // Whole moves, the last one ending at the string's end.
+            for (std::size_t done = 0; done + MOVE < count; done += MOVE)
+                std::memcpy(at + done, value + done, MOVE);
+            std::memcpy(at + count - MOVE, value + count - MOVE, MOVE);
+        }
+        at += count;
+    }
+
+    // A label line: the label's text before its "%s", the value, the line end.
+    template <std::size_t WIDTH>
+    void labelled(const label_text& label, const char (&value)[WIDTH])
+    {
+        fixed(label.text, label.head);
+        field(value);
+        end_line();
+    }
+
+    void end_line()
+    {
+        *at++ = '\n';
+        // At a terminal every line leaves as soon as it is complete.
+        if (line_at_a_time) {
+            out_commit(at);
+            at = out_reserve(BLOCK_MOST + MOVE);
+        }
+    }
+};
+
+}  // namespace
 
 int pager_answer(text_stream& in)
 {
@@ -24,20 +131,28 @@ int pager_answer(text_stream& in)
 
 int show_card(const card_record& card)
 {
-    out_line(CARD_RULE);
-    out_field(CARD_NAME, card.name);
-    out_field(CARD_TYPE, card.type);
-    out_line(CARD_TEXT);
-    for (const char* line : card.text) {
+    const bool terminal = user_terminal.output_terminal;
+    block_writer out{out_reserve(BLOCK_MOST + MOVE), terminal};
+    out.fixed(CARD_RULE, text_length(CARD_RULE));
+    out.end_line();
+    out.labelled(NAME_LABEL, card.name);
+    out.labelled(TYPE_LABEL, card.type);
+    out.fixed(CARD_TEXT, text_length(CARD_TEXT));
+    out.end_line();
+    for (const auto& line : card.text) {
         if (line[0] == 0)
             break;
-        out_line(line);
+        out.field(line);
+        out.end_line();
     }
-    out_line(card.after_text);
-    out_field(CARD_ILLUSTRATOR, card.illustrator);
-    out_field(CARD_RARITY, card.rarity);
-    if (!user_terminal.output_terminal)
+    out.field(card.after_text);
+    out.end_line();
+    out.labelled(ILLUSTRATOR_LABEL, card.illustrator);
+    out.labelled(RARITY_LABEL, card.rarity);
+    if (!terminal) {
+        out_commit(out.at);
         return 0;
+    }
 
     out_line(PAGER_PROMPT);
     const int answer = pager_answer(standard_input());

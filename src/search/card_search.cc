@@ -124,10 +124,18 @@ int search_cards(text_stream& file, const char* key, int method)
         // The name decides whether the rest of the record is stored or only
         // read and checked; either way the record is read whole before a
         // hit is shown.
-        int result = read_card_name(file, *card);
-        const bool hit = result == READ_OK && is_hit(card->name, key, key_length, method);
-        if (result == READ_OK)
-            result = hit ? read_card_rest_reusing(file, *card) : skip_card_rest(file);
+        // The usual record is read whole in one step; a record read so that
+        // is no hit only costs the copy. Anything else goes line by line.
+        int result = READ_OK;
+        bool hit = false;
+        if (read_plain_card_reusing(file, *card)) {
+            hit = is_hit(card->name, key, key_length, method);
+        } else {
+            result = read_card_name(file, *card);
+            hit = result == READ_OK && is_hit(card->name, key, key_length, method);
+            if (result == READ_OK)
+                result = hit ? read_card_rest_reusing(file, *card) : skip_card_rest(file);
+        }
         if (result == READ_ERROR)
             return -1;
         if (result == READ_END)

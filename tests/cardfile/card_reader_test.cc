@@ -219,16 +219,62 @@ TEST(read_card, read_failure_inside_a_record)
     r.expect_record({"Sample Card One", "Sample Type: Subtype", {"First line of the card text."}, "", "", ""});
 }
 
+// Records of plain lines, the kind that the one-step read settles, with
+// now and then a line it must leave to the line reader: a lone CR, a zero
+// byte, a line of a whole piece or more, a separator with a blank.
+std::string plain_records(std::mt19937& random, std::size_t records)
+{
+    std::string out;
+    auto line = [&](std::string body) {
+        if (random() % 16 == 0)
+            out += "#note\r\n";
+        const unsigned odd = random() % 60;
+        if (odd == 0)
+            body += "\ra";
+        else if (odd == 1)
+            body += '\0';
+        else if (odd == 2)
+            body = std::string(255 + random() % 3, 'w');
+        out += body;
+        out += random() % 3 == 0 ? "\n" : "\r\n";
+    };
+    auto field = [&] {
+        std::string body(random() % 100 == 0 ? 254 : random() % 90, 'x');
+        for (char& c : body)
+            c = static_cast<char>(0x20 + random() % 0xDF);
+        if (!body.empty() && body[0] == '#')
+            body[0] = 'y';
+        return body;
+    };
+    for (std::size_t r = 0; r < records; ++r) {
+        line(field());
+        line(field());
+        const unsigned text = random() % 6;
+        for (unsigned t = 0; t < text; ++t) {
+            const std::string body = field();
+            line(body.empty() ? "t" : body);
+        }
+        if (text < 5)
+            line("");
+        line(field());
+        line(field());
+        line(field());
+        line(random() % 80 == 0 ? "-- " : "--");
+    }
+    return out;
+}
+
 // The card reader against the plain one, over many records of every
 // length, with every scanner variant: read_card over whatever the last call
-// left, and the search's two steps (name, then the rest read, read over the
-// last record's bytes, or skipped).
-TEST(read_card, matches_a_plain_reader_on_random_records)
+// left, the search's two steps (name, then the rest read, read over the
+// last record's bytes, or skipped), and the usual record in one step.
+void expect_reader_agrees(std::string (*make)(std::mt19937&, std::size_t), std::size_t most_records)
 {
-    test_support::for_each_scanner([] {
+    test_support::for_each_scanner([make, most_records] {
         std::mt19937 random(20261223);
+        std::size_t in_one_step = 0;
         for (int round = 0; round < 300; ++round) {
-            const std::string input = test_support::random_records(random, 1 + random() % 12);
+            const std::string input = make(random, 1 + random() % most_records);
             const std::size_t chunks[] = {1, 5, 64, 300, STREAM_BUFFER_SIZE};
             reader r(input, chunks[random() % 5]);
             byte_feed plain_feed{input};
@@ -242,18 +288,24 @@ TEST(read_card, matches_a_plain_reader_on_random_records)
                 SCOPED_TRACE("round " + std::to_string(round) + " call " + std::to_string(call));
                 const int want_result = test_support::plain_read_card(plain, want);
                 // 0: read_card; 1: the name, then the rest read; 2: the rest
-                // skipped; 3: the rest read over what the last record left.
-                const unsigned way = random() % 4;
+                // skipped; 3: the rest read over what the last record left;
+                // 4: the usual record in one step over what the last record
+                // left, or else as 3.
+                const unsigned way = random() % 5;
                 bool whole = way == 0;
                 if (way == 0) {
                     ASSERT_EQ(want_result, r.next());
+                } else if (way == 4 && read_plain_card_reusing(r.stream, r.record)) {
+                    ASSERT_EQ(READ_OK, want_result);
+                    whole = true;
+                    ++in_one_step;
                 } else {
                     int result = read_card_name(r.stream, r.record);
                     if (result == READ_OK) {
                         ASSERT_STREQ(want.name, r.record.name);
                         whole = way != 2;
                         result = way == 1   ? read_card_rest(r.stream, r.record)
-                                 : way == 3 ? read_card_rest_reusing(r.stream, r.record)
+                                 : way >= 3 ? read_card_rest_reusing(r.stream, r.record)
                                             : skip_card_rest(r.stream);
                     }
                     ASSERT_EQ(want_result, result);
@@ -269,7 +321,20 @@ TEST(read_card, matches_a_plain_reader_on_random_records)
                     break;
             }
         }
+        if (make == plain_records) {
+            EXPECT_LT(0u, in_one_step);
+        }
     });
+}
+
+TEST(read_card, matches_a_plain_reader_on_random_records)
+{
+    expect_reader_agrees(test_support::random_records, 12);
+}
+
+TEST(read_card, matches_a_plain_reader_on_plain_records)
+{
+    expect_reader_agrees(plain_records, 40);
 }
 
 // The walk through a record's places, as the card reader and the checker
