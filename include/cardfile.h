@@ -133,29 +133,28 @@ int skip_card_rest(text_stream& stream);
 // field but the name holds a string and zeros after it.
 int read_card_rest_reusing(text_stream& stream, card_record& card);
 
-// The whole of read_card_name and read_card_rest_reusing in one step, for
-// the usual record: when the next record lies whole in the stream's buffer
-// (within LINE_ENDS_SIZE bytes), every line of it is one that read_line
-// would deliver as it stands (at most 254 bytes, ended by LF or CR LF, no
-// zero, Ctrl-Z or other CR) and it is well formed, reads it into `card`
-// exactly as those two calls would, and gives true. Otherwise gives false
-// with the stream and `card` untouched. The same precondition on `card` as
-// read_card_rest_reusing.
-bool read_plain_card_reusing(text_stream& stream, card_record& card);
-
 // The fast scanner beside the exact reader, for a search that wants only
 // some records: decides whether a record whose name is the `length` bytes
 // at `name` is wanted. The name is no string: it stands in the stream's
 // buffer, with its line end and at least SCAN_SLACK readable bytes after it.
 using name_test = bool (*)(void* context, const unsigned char* name, std::size_t length);
 
-// Skips, from a record's first line, the records that need no exact
+// What the fast scanner does with a wanted record it has read: true to go
+// on, false to end the search there.
+using record_taker = bool (*)(void* context, const card_record& card);
+
+// Passes, from a record's first line, over the records that need no exact
 // reading: each lies whole in the stream's buffer, every line of it is one
-// that read_line would deliver as it stands (at most 254 bytes, ended by LF
-// or CR LF, no zero, Ctrl-Z or other CR), it is well formed, and `wanted`
-// says no to its name. It stops before the first record that is not such
-// a record, with the stream (and its line count) exactly as the exact
-// reader would leave it after the records skipped.
-void skip_plain_records(text_stream& stream, name_test wanted, void* context);
+// that read_line would deliver as it stands (at most 254 bytes, ended by
+// LF or CR LF, no zero, Ctrl-Z or other CR), and it is well formed. Each
+// of them that `wanted` wants is read into `card`, as read_card_name and
+// read_card_rest_reusing would read it (the same precondition on `card`),
+// and handed to `take`. It stops before the first record that is not such
+// a record, at the end of the buffered bytes, or after a record that
+// `take` said false to; then it gives false, and true only in the last
+// case. Either way the stream (its line count and line number too) is
+// exactly as the exact reader would leave it after the records passed.
+bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take, void* context,
+                        card_record& card);
 
 }  // namespace qfind

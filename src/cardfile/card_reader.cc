@@ -15,52 +15,6 @@
 namespace qfind {
 namespace {
 
-// Where each place's line is kept in a record, and how wide the field is: a
-// field keeps the first width - 1 bytes of its line.
-struct field_place {
-    std::size_t offset;
-    std::size_t width;
-};
-
-constexpr field_place FIELDS[PLACE_SEPARATOR] = {
-    {offsetof(card_record, name), NAME_SIZE},
-    {offsetof(card_record, type), TYPE_SIZE},
-    {offsetof(card_record, text) + 0 * TEXT_SIZE, TEXT_SIZE},
-    {offsetof(card_record, text) + 1 * TEXT_SIZE, TEXT_SIZE},
-    {offsetof(card_record, text) + 2 * TEXT_SIZE, TEXT_SIZE},
-    {offsetof(card_record, text) + 3 * TEXT_SIZE, TEXT_SIZE},
-    {offsetof(card_record, text) + 4 * TEXT_SIZE, TEXT_SIZE},
-    {offsetof(card_record, after_text), AFTER_TEXT_SIZE},
-    {offsetof(card_record, illustrator), ILLUSTRATOR_SIZE},
-    {offsetof(card_record, rarity), RARITY_SIZE},
-};
-static_assert(PLACE_TEXT + TEXT_LINES == PLACE_AFTER_TEXT, "five text slots before the after-text line");
-
-char* field_at(card_record& card, int place)
-{
-    return reinterpret_cast<char*>(&card) + FIELDS[place].offset;
-}
-
-// The bytes of an earlier, longer string that a reused field still holds
-// after the `length` bytes and the zero just put there. A field holds a
-// string and zeros after it, so the byte after the new zero tells.
-void clear_rest(char* field, std::size_t length, std::size_t width)
-{
-    if (length + 1 < width && field[length + 1] != 0)
-        std::memset(field + length + 1, 0, strnlen(field + length + 1, width - length - 1));
-}
-
-// Clears the fields of the places in [from, to) that an earlier record
-// left a string in.
-void clear_places(card_record& card, int from, int to)
-{
-    for (int place = from; place < to; ++place) {
-        char* field = field_at(card, place);
-        if (field[0] != 0)
-            std::memset(field, 0, FIELDS[place].width);
-    }
-}
-
 // Walks the record from `place` to its end. With a record, each line is
 // kept in its field; each field must hold zeros, or, when `reuse`, a string
 // and zeros after it, which is cleared where the new record does not
@@ -140,75 +94,6 @@ int read_card_rest_reusing(text_stream& stream, card_record& card)
     // Every other field holds a string and zeros after it, and is cleared
     // as the walk puts its new line there, or passes it by.
     return walk_record(stream, &card, PLACE_TYPE, true);
-}
-
-bool read_plain_card_reusing(text_stream& stream, card_record& card)
-{
-    constexpr unsigned char LF = 0x0A;
-    constexpr unsigned char CR = 0x0D;
-    const unsigned char* const from = stream.next;
-    const unsigned char* const end = stream.limit;
-    // First the record's lines are found and its shape checked, so that a
-    // record this cannot settle leaves everything as it was.
-    struct field_line {
-        const unsigned char* start;
-        std::size_t length;
-    };
-    field_line lines[PLACE_SEPARATOR] = {};
-    bool given[PLACE_SEPARATOR] = {};
-    const unsigned char* line = from;
-    int place = PLACE_NAME;
-    std::size_t taken = 0;
-    const auto find = scanner().find_special;
-    // A line of one piece and its CR LF lie inside the buffered bytes when
-    // it begins at least a piece and two bytes before their end: no line
-    // needs a bound of its own. LINE_ENDS_SIZE bounds the record.
-    constexpr std::size_t PIECE = LINE_SIZE - 1;
-    const std::size_t buffered = static_cast<std::size_t>(end - from);
-    if (buffered < PIECE + 2)
-        return false;
-    const unsigned char* const last = from + (buffered - PIECE - 2 < LINE_ENDS_SIZE ? buffered - PIECE - 2 : LINE_ENDS_SIZE);
-    while (place != PLACE_DONE) {
-        if (line > last)
-            return false;
-        const unsigned char* stop = find(line, line + PIECE);
-        if (stop == line + PIECE || !(*stop == LF || (*stop == CR && stop[1] == LF)))
-            return false;
-        const auto length = static_cast<std::size_t>(stop - line);
-        const unsigned char* start = line;
-        line = stop + (*stop == LF ? 1 : 2);
-        ++taken;
-        if (*start == '#')
-            continue;
-        if (place < PLACE_SEPARATOR) {
-            lines[place] = {start, length};
-            given[place] = true;
-        }
-        place = place_after(place, reinterpret_cast<const char*>(start), length);
-        if (place == PLACE_MALFORMED)
-            return false;
-    }
-
-    // Then each line is put in its field, over what the last record left.
-    std::memcpy(card.name, lines[PLACE_NAME].start, lines[PLACE_NAME].length);
-    std::memset(card.name + lines[PLACE_NAME].length, 0, NAME_SIZE - lines[PLACE_NAME].length);
-    for (int at = PLACE_TYPE; at < PLACE_SEPARATOR; ++at) {
-        char* field = field_at(card, at);
-        if (!given[at]) {
-            if (field[0] != 0)
-                std::memset(field, 0, FIELDS[at].width);
-            continue;
-        }
-        const std::size_t width = FIELDS[at].width;
-        const std::size_t stored = lines[at].length < width - 1 ? lines[at].length : width - 1;
-        std::memcpy(field, lines[at].start, stored);
-        field[stored] = 0;
-        clear_rest(field, stored, width);
-    }
-    stream.next = line;
-    stream.lines_taken += taken;
-    stream.line_number = stream.lines_taken;
-    return true;
 }
 
 int skip_card_rest(text_stream& stream)

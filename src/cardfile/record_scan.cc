@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "cardfile.h"
+#include "record_shape.h"
 
 namespace qfind {
 namespace {
@@ -27,8 +28,10 @@ constexpr std::size_t PLAIN_LINE = LINE_SIZE - 2;
 // text lines, after-text line, illustrator, rarity, separator.
 constexpr std::size_t MOST_LINES = 11;
 
-// The first marking is short: where hits are many, the scanner stops at
-// the first name, and a long one would be marked for nothing.
+// The first marking is short and each next one twice as long, up to
+// MARK_SIZE: where the exact reader must take record after record, the
+// scanner stops at once, and what was marked after it is marked for
+// nothing.
 constexpr std::size_t FIRST_MARK = 2 * SCAN_BLOCK;
 
 // Whether the line that ends at the LF at `lf` is empty once a CR before
@@ -53,6 +56,65 @@ inline bool ends_separator(const unsigned char* lf)
     return dashes[0] == '-' && dashes[1] == '-' && dashes[-1] == LF;
 }
 
+// Where the line that ends at the LF at `bytes + end` begins, when the
+// line before it in the record ended at `before`: just after it, unless
+// comment lines stand between the two.
+inline std::size_t line_start(const unsigned char* bytes, std::size_t before, std::size_t end)
+{
+    std::size_t start = before;
+    if (bytes[start] == '#') {
+        start = end;
+        while (bytes[start - 1] != LF)
+            --start;
+    }
+    return start;
+}
+
+// The length of the line from `start` to its LF at `end`, a CR before the
+// LF not counted.
+inline std::size_t line_length(const unsigned char* bytes, std::size_t start, std::size_t end)
+{
+    return end - start - (end != start && bytes[end - 1] == CR ? 1 : 0);
+}
+
+// Puts a plain record in `card` as read_card_name and read_card_rest_reusing
+// put it: `ends` holds the LFs of its lines, name first, `text` is the
+// count of its text lines before the empty one (five: none), `start` is
+// where the name line begins.
+void store_record(card_record& card, const unsigned char* bytes, const std::uint32_t* ends, std::size_t text,
+                  std::size_t start)
+{
+    // The lines of the places in turn; an empty line after fewer than five
+    // text lines stands in the next text slot, and the slots after it stay
+    // empty.
+    const std::size_t stored_text = text < TEXT_LINES ? text + 1 : TEXT_LINES;
+    std::size_t line = 0;
+    std::size_t before = start;
+    for (int place = PLACE_NAME; place < PLACE_SEPARATOR; ++place) {
+        if (place >= PLACE_TEXT + static_cast<int>(stored_text) && place < PLACE_AFTER_TEXT) {
+            clear_places(card, place, PLACE_AFTER_TEXT);
+            place = PLACE_AFTER_TEXT - 1;
+            continue;
+        }
+        const std::size_t end = ends[line++];
+        const std::size_t from = line_start(bytes, before, end);
+        before = end + 1;
+        const std::size_t width = FIELDS[place].width;
+        std::size_t length = line_length(bytes, from, end);
+        if (length > width - 1)
+            length = width - 1;
+        char* field = field_at(card, place);
+        std::memcpy(field, bytes + from, length);
+        field[length] = 0;
+        // The name may hold what read_card_name left after its zero: the
+        // whole rest is cleared, as read_card_rest_reusing clears it.
+        if (place == PLACE_NAME)
+            std::memset(field + length, 0, NAME_SIZE - length);
+        else
+            clear_rest(field, length, width);
+    }
+}
+
 // Counts the LF bytes in [from, to).
 std::size_t line_feeds(const unsigned char* from, const unsigned char* to)
 {
@@ -61,7 +123,8 @@ std::size_t line_feeds(const unsigned char* from, const unsigned char* to)
 
 }  // namespace
 
-void skip_plain_records(text_stream& stream, name_test wanted, void* context)
+bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take, void* context,
+                        card_record& card)
 {
     const auto mark_lines = scanner().mark_lines;
     const unsigned char* const bytes = stream.next;
@@ -74,8 +137,9 @@ void skip_plain_records(text_stream& stream, name_test wanted, void* context)
     std::uint32_t ends[2 * MOST_LINES + MARK_SIZE + MARK_SPARE];
     std::size_t first = 0;
     std::size_t count = 0;
-    std::size_t done = 0;    // the offset just after the last record skipped
+    std::size_t done = 0;    // the offset just after the last record passed
     std::size_t mark_size = FIRST_MARK;
+    bool ended = false;
 
     for (;;) {
         if (count - first < MOST_LINES) {
@@ -84,9 +148,9 @@ void skip_plain_records(text_stream& stream, name_test wanted, void* context)
                 std::memmove(ends, ends + first, (count - first) * sizeof ends[0]);
                 count -= first;
                 first = 0;
-                const std::size_t take = std::min(mark_size, size - marked);
-                mark_size = MARK_SIZE;
-                const lines_marked found = mark_lines(bytes + marked, take, marks, PLAIN_LINE,
+                const std::size_t next_size = std::min(mark_size, size - marked);
+                mark_size = std::min(2 * mark_size, MARK_SIZE);
+                const lines_marked found = mark_lines(bytes + marked, next_size, marks, PLAIN_LINE,
                                                       static_cast<std::uint32_t>(marked), ends + count);
                 count += found.count;
                 marked += found.size;
@@ -101,19 +165,6 @@ void skip_plain_records(text_stream& stream, name_test wanted, void* context)
             const std::uint32_t stand_in = std::max<std::uint32_t>(ends[count - 1], 2);
             std::fill(ends + count, ends + first + MOST_LINES, stand_in);
         }
-        const std::size_t name_end = ends[first];
-        std::size_t name_start = done;
-        if (bytes[name_start] == '#') {
-            // Comment lines before the name: it begins after the last LF.
-            name_start = name_end;
-            while (bytes[name_start - 1] != LF)
-                --name_start;
-        }
-        std::size_t name_length = name_end - name_start;
-        if (name_length != 0 && bytes[name_end - 1] == CR)
-            --name_length;
-        if (wanted(context, bytes + name_start, name_length))
-            break;
         // The text block ends at its first empty line or after five lines;
         // then come the after-text line, the illustrator, the rarity and
         // the separator.
@@ -124,11 +175,24 @@ void skip_plain_records(text_stream& stream, name_test wanted, void* context)
         const std::size_t separator = first + PLACE_TEXT + text + (text < TEXT_LINES ? 1 : 0) + 3;
         if (separator >= count || !ends_separator(bytes + ends[separator]))
             break;
+        const std::size_t name_end = ends[first];
+        const std::size_t name_start = line_start(bytes, done, name_end);
+        const bool hit = wanted(context, bytes + name_start, line_length(bytes, name_start, name_end));
+        if (hit)
+            store_record(card, bytes, ends + first, text, name_start);
         first = separator + 1;
         done = ends[separator] + 1;
+        if (hit && !take(context, card)) {
+            ended = true;
+            break;
+        }
     }
     stream.next = bytes + done;
-    stream.lines_taken += marks.line_feeds - line_feeds(bytes + done, bytes + marked);
+    if (done != 0) {
+        stream.lines_taken += marks.line_feeds - line_feeds(bytes + done, bytes + marked);
+        stream.line_number = stream.lines_taken;
+    }
+    return ended;
 }
 
 }  // namespace qfind

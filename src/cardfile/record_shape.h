@@ -1,8 +1,11 @@
-// The shape of a record, for the card reader's files only: next_place's
-// rule, inline, so that the walk through a record costs no call per line.
+// The shape of a record and where its lines are kept, for the card
+// reader's files only: next_place's rule, inline, so that the walk through
+// a record costs no call per line, and the fields of a card_record by
+// place, for the exact reader and the fast scanner alike.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "cardfile.h"
 
@@ -17,6 +20,52 @@ inline int place_after(int place, const char* line, std::size_t length)
     if (place < PLACE_NAME || place > PLACE_SEPARATOR)
         return place;
     return place + 1;
+}
+
+// Where each place's line is kept in a record, and how wide the field is: a
+// field keeps the first width - 1 bytes of its line.
+struct field_place {
+    std::size_t offset;
+    std::size_t width;
+};
+
+inline constexpr field_place FIELDS[PLACE_SEPARATOR] = {
+    {offsetof(card_record, name), NAME_SIZE},
+    {offsetof(card_record, type), TYPE_SIZE},
+    {offsetof(card_record, text) + 0 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, text) + 1 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, text) + 2 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, text) + 3 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, text) + 4 * TEXT_SIZE, TEXT_SIZE},
+    {offsetof(card_record, after_text), AFTER_TEXT_SIZE},
+    {offsetof(card_record, illustrator), ILLUSTRATOR_SIZE},
+    {offsetof(card_record, rarity), RARITY_SIZE},
+};
+static_assert(PLACE_TEXT + TEXT_LINES == PLACE_AFTER_TEXT, "five text slots before the after-text line");
+
+inline char* field_at(card_record& card, int place)
+{
+    return reinterpret_cast<char*>(&card) + FIELDS[place].offset;
+}
+
+// The bytes of an earlier, longer string that a reused field still holds
+// after the `length` bytes and the zero just put there. A field holds a
+// string and zeros after it, so the byte after the new zero tells.
+inline void clear_rest(char* field, std::size_t length, std::size_t width)
+{
+    if (length + 1 < width && field[length + 1] != 0)
+        std::memset(field + length + 1, 0, strnlen(field + length + 1, width - length - 1));
+}
+
+// Clears the fields of the places in [from, to) that an earlier record
+// left a string in.
+inline void clear_places(card_record& card, int from, int to)
+{
+    for (int place = from; place < to; ++place) {
+        char* field = field_at(card, place);
+        if (field[0] != 0)
+            std::memset(field, 0, FIELDS[place].width);
+    }
 }
 
 }  // namespace qfind

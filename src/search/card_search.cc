@@ -84,6 +84,13 @@ bool is_wanted(void* context, const unsigned char* name, std::size_t length)
     return is_hit(copy, w.key, w.key_length, w.method);
 }
 
+// A hit the fast scanner has read: shown, and the search goes on unless
+// the user ended it at the pager.
+bool show_hit(void*, const card_record& card)
+{
+    return show_card(card) != 1;
+}
+
 }  // namespace
 
 int search_cards(text_stream& file, const char* key, int method)
@@ -104,14 +111,16 @@ int search_cards(text_stream& file, const char* key, int method)
     std::size_t pause = 0;
     std::size_t backoff = 1;
     while (!file.end_of_file) {
-        // Most records are no hit and plain: the fast scanner passes over
-        // them in the buffer. It stops before a hit, a record it cannot
-        // settle, or the end of the buffered bytes; the exact reader takes
-        // that record. Where hits follow each other the scanner would stop
-        // at once every time, so it rests for a while after each such stop.
+        // Most records need no exact reading: the fast scanner passes over
+        // them in the buffer and reads and shows the hits among them. It
+        // stops before a record it cannot settle, or at the end of the
+        // buffered bytes; the exact reader takes that record. Where such
+        // records follow each other the scanner would stop at once every
+        // time, so it rests for a while after each such stop.
         if (pause == 0) {
             const unsigned char* before = file.next;
-            skip_plain_records(file, is_wanted, &wanted);
+            if (scan_plain_records(file, is_wanted, show_hit, &wanted, *card))
+                break;
             if (file.next == before) {
                 pause = backoff;
                 backoff = backoff < MOST_PAUSE ? 2 * backoff : MOST_PAUSE;
@@ -124,18 +133,10 @@ int search_cards(text_stream& file, const char* key, int method)
         // The name decides whether the rest of the record is stored or only
         // read and checked; either way the record is read whole before a
         // hit is shown.
-        // The usual record is read whole in one step; a record read so that
-        // is no hit only costs the copy. Anything else goes line by line.
-        int result = READ_OK;
-        bool hit = false;
-        if (read_plain_card_reusing(file, *card)) {
-            hit = is_hit(card->name, key, key_length, method);
-        } else {
-            result = read_card_name(file, *card);
-            hit = result == READ_OK && is_hit(card->name, key, key_length, method);
-            if (result == READ_OK)
-                result = hit ? read_card_rest_reusing(file, *card) : skip_card_rest(file);
-        }
+        int result = read_card_name(file, *card);
+        const bool hit = result == READ_OK && is_hit(card->name, key, key_length, method);
+        if (result == READ_OK)
+            result = hit ? read_card_rest_reusing(file, *card) : skip_card_rest(file);
         if (result == READ_ERROR)
             return -1;
         if (result == READ_END)

@@ -267,7 +267,19 @@ std::string plain_records(std::mt19937& random, std::size_t records)
 // The card reader against the plain one, over many records of every
 // length, with every scanner variant: read_card over whatever the last call
 // left, the search's two steps (name, then the rest read, read over the
-// last record's bytes, or skipped), and the usual record in one step.
+// last record's bytes, or skipped), and the usual record read by the fast
+// scanner as a hit.
+bool wanted_all(void*, const unsigned char*, std::size_t)
+{
+    return true;
+}
+
+// Ends the fast scanner's pass at the first record it reads.
+bool take_one(void*, const card_record&)
+{
+    return false;
+}
+
 void expect_reader_agrees(std::string (*make)(std::mt19937&, std::size_t), std::size_t most_records)
 {
     test_support::for_each_scanner([make, most_records] {
@@ -289,13 +301,13 @@ void expect_reader_agrees(std::string (*make)(std::mt19937&, std::size_t), std::
                 const int want_result = test_support::plain_read_card(plain, want);
                 // 0: read_card; 1: the name, then the rest read; 2: the rest
                 // skipped; 3: the rest read over what the last record left;
-                // 4: the usual record in one step over what the last record
-                // left, or else as 3.
+                // 4: the fast scanner reads the usual record as a hit, over
+                // what the last record left, or else as 3.
                 const unsigned way = random() % 5;
                 bool whole = way == 0;
                 if (way == 0) {
                     ASSERT_EQ(want_result, r.next());
-                } else if (way == 4 && read_plain_card_reusing(r.stream, r.record)) {
+                } else if (way == 4 && scan_plain_records(r.stream, wanted_all, take_one, nullptr, r.record)) {
                     ASSERT_EQ(READ_OK, want_result);
                     whole = true;
                     ++in_one_step;

@@ -1,5 +1,5 @@
 // The fast scanner against the exact reader: a search over the same bytes
-// with and without skip_plain_records must find the same records, end the
+// with and without scan_plain_records must find the same records, end the
 // same way and leave the same line count.
 #include <gtest/gtest.h>
 
@@ -34,12 +34,19 @@ struct outcome {
     std::vector<std::string> hits;  // each hit record's bytes
     int last = READ_OK;             // the result that ended the search
     std::size_t lines = 0;          // LFs taken when it ended
+    std::size_t line = 0;           // the line number of the last line read
     bool operator==(const outcome&) const = default;
 };
 
 void PrintTo(const outcome& o, std::ostream* os)
 {
-    *os << o.hits.size() << " hits, last " << o.last << ", lines " << o.lines;
+    *os << o.hits.size() << " hits, last " << o.last << ", lines " << o.lines << ", line " << o.line;
+}
+
+bool take_hit(void* context, const card_record& card)
+{
+    static_cast<outcome*>(context)->hits.emplace_back(reinterpret_cast<const char*>(&card), sizeof card);
+    return true;
 }
 
 outcome search(const std::string& input, std::size_t chunk, bool fast)
@@ -52,11 +59,11 @@ outcome search(const std::string& input, std::size_t chunk, bool fast)
     outcome got;
     while (!stream.end_of_file) {
         if (fast)
-            skip_plain_records(stream, wanted_in_buffer, nullptr);
+            scan_plain_records(stream, wanted_in_buffer, take_hit, &got, card);
         int result = read_card_name(stream, card);
         const bool hit = result == READ_OK && wanted_name(card.name);
         if (result == READ_OK)
-            result = hit ? read_card_rest(stream, card) : skip_card_rest(stream);
+            result = hit ? read_card_rest_reusing(stream, card) : skip_card_rest(stream);
         if (hit && result == READ_OK)
             got.hits.emplace_back(reinterpret_cast<const char*>(&card), sizeof card);
         got.last = result;
@@ -64,6 +71,7 @@ outcome search(const std::string& input, std::size_t chunk, bool fast)
             break;
     }
     got.lines = stream.lines_taken;
+    got.line = line_number(stream);
     return got;
 }
 
@@ -105,7 +113,7 @@ std::string plain_records(std::mt19937& random, std::size_t records)
     return out;
 }
 
-TEST(skip_plain_records, finds_what_the_exact_reader_finds)
+TEST(scan_plain_records, finds_what_the_exact_reader_finds)
 {
     test_support::for_each_scanner([] {
         std::mt19937 random(20261225);
@@ -144,7 +152,7 @@ void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
     });
 }
 
-TEST(skip_plain_records, same_records_wherever_the_buffer_ends)
+TEST(scan_plain_records, same_records_wherever_the_buffer_ends)
 {
     sweep_buffer_end(4096, 400, 1);
     sweep_buffer_end(STREAM_BUFFER_SIZE, 400, 17);
@@ -157,7 +165,7 @@ bool wanted_none(void*, const unsigned char*, std::size_t)
 
 // The fast scanner must pass over every plain record by itself, whatever
 // its shape, and stop exactly before the first record it cannot settle.
-TEST(skip_plain_records, passes_over_every_plain_shape)
+TEST(scan_plain_records, passes_over_every_plain_shape)
 {
     const std::string shapes[] = {
         "N\r\nT\r\n\r\nA\r\nI\r\nR\r\n--\r\n",
@@ -182,7 +190,8 @@ TEST(skip_plain_records, passes_over_every_plain_shape)
             text_stream stream;
             feed.attach(stream);
             ASSERT_EQ(static_cast<long>(input.size()), stream_refill(stream));
-            skip_plain_records(stream, wanted_none, nullptr);
+            card_record card{};
+            EXPECT_FALSE(scan_plain_records(stream, wanted_none, nullptr, nullptr, card));
             SCOPED_TRACE("first shape " + std::to_string(first));
             EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.next - stream.buffer));
             EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
