@@ -29,6 +29,10 @@ int compare_nocase_n(const char* a, const char* b, std::size_t count);
 // by one byte, so an occurrence may begin inside a double-byte character.
 int match_part(const char* name, const char* key);
 
+// match_part over the `length` bytes at `name`, which hold no zero byte,
+// for a key of `key_length` bytes: the fast scanner's names are no strings.
+int match_part_in(const char* name, std::size_t length, const char* key, std::size_t key_length);
+
 // Searches the open card list `file` from where it stands for cards whose
 // name matches `key` by `method`, showing each hit at once with show_card.
 // 0: the file ended, or the user stopped at the pager. -1: a record could

@@ -52,20 +52,25 @@ wanted_key wanted_of(const char* key, std::size_t key_length, int method)
     return w;
 }
 
-// Whether the name may hold the key somewhere: the key's first two bytes,
-// folded, side by side. Most names of a list fail this test without a copy.
-bool may_hold(const unsigned char* name, std::size_t length, const wanted_key& w)
+// Whether the key stands in the name: only where the key's first two
+// bytes, folded, stand side by side is it compared. Most names of a list
+// hold no such place.
+bool holds_key(const unsigned char* name, std::size_t length, const wanted_key& w)
 {
+    const auto* bytes = reinterpret_cast<const char*>(name);
     if (w.key_length < 2)
-        return true;
+        return match_part_in(bytes, length, w.key, w.key_length) != 0;
     // Places 0 .. length - key_length may start the key.
     const std::size_t starts = length - w.key_length + 1;
     for (std::size_t at = 0; at < starts; at += PAIR_SPAN) {
         std::uint32_t bits = w.folded_pairs(name + at, w.first, w.second);
         if (starts - at < PAIR_SPAN)
             bits &= (std::uint32_t{1} << (starts - at)) - 1;
-        if (bits != 0)
-            return true;
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (compare_nocase_n(bytes + place + 2, w.key + 2, w.key_length - 2) == 0)
+                return true;
+        }
     }
     return false;
 }
@@ -73,15 +78,19 @@ bool may_hold(const unsigned char* name, std::size_t length, const wanted_key& w
 bool is_wanted(void* context, const unsigned char* name, std::size_t length)
 {
     const auto& w = *static_cast<const wanted_key*>(context);
-    // What the name's length alone settles.
-    if (w.method == MATCH_EXACT ? length != w.key_length : length < w.key_length)
+    const auto* bytes = reinterpret_cast<const char*>(name);
+    // The name holds no zero byte: the comparisons need no copy of it as
+    // a string, and what its length settles is settled first.
+    switch (w.method) {
+    case MATCH_EXACT:
+        return length == w.key_length && compare_nocase_n(bytes, w.key, length) == 0;
+    case MATCH_PREFIX:
+        return length >= w.key_length && compare_nocase_n(bytes, w.key, w.key_length) == 0;
+    case MATCH_PART:
+        return length >= w.key_length && holds_key(name, length, w);
+    default:
         return false;
-    if (w.method == MATCH_PART && !may_hold(name, length, w))
-        return false;
-    char copy[LINE_SIZE];
-    std::memcpy(copy, name, length);
-    copy[length] = 0;
-    return is_hit(copy, w.key, w.key_length, w.method);
+    }
 }
 
 // A hit the fast scanner has read: shown, and the search goes on unless

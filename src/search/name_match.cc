@@ -40,8 +40,11 @@ int compare_nocase_n(const char* a, const char* b, std::size_t count)
 
 int match_part(const char* name, const char* key)
 {
-    const std::size_t n = std::strlen(name);
-    const std::size_t k = std::strlen(key);
+    return match_part_in(name, std::strlen(name), key, std::strlen(key));
+}
+
+int match_part_in(const char* name, std::size_t n, const char* key, std::size_t k)
+{
     if (k > n)
         return 0;
     if (k == 0)
