@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/output.h"
 #include "search.h"
 
 namespace qfind {
@@ -93,11 +94,12 @@ bool is_wanted(void* context, const unsigned char* name, std::size_t length)
     }
 }
 
-// A hit the fast scanner has read: shown, and the search goes on unless
-// the user ended it at the pager.
+// Shows a hit: false when the search ends there, because the user ended it
+// at the pager or because the reader of the output has gone, so that a
+// list is not read on for nothing.
 bool show_hit(void*, const card_record& card)
 {
-    return show_card(card) != 1;
+    return show_card(card) != 1 && !output_gone();
 }
 
 }  // namespace
@@ -150,7 +152,7 @@ int search_cards(text_stream& file, const char* key, int method)
             return -1;
         if (result == READ_END)
             break;
-        if (hit && show_card(*card) == 1)
+        if (hit && !show_hit(nullptr, *card))
             break;
     }
     return 0;

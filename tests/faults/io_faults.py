@@ -197,6 +197,46 @@ def reader_gone_command_line(program):
 
 
 @case
+def reader_gone_search_ends(program):
+    """The search itself ends when the reader of its output has gone: a
+    card list that is a FIFO, written and then held open, is not read on
+    (the search would wait on it for ever)."""
+    cwd = scratch_lists()
+    (cwd / "corp.txt").unlink()
+    os.mkfifo(cwd / "corp.txt")
+    cards = (SAMPLES / "corp.txt").read_bytes() * 200
+    head = subprocess.Popen(["head", "-c", "10"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+    child = subprocess.Popen([program, "C", "P", "a"], cwd=cwd, stdin=subprocess.DEVNULL, stdout=head.stdin)
+    head.stdin.close()
+    # The FIFO opens for writing once the program has opened it to read.
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        try:
+            writer = os.open(cwd / "corp.txt", os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError:
+            if child.poll() is not None or time.monotonic() > deadline:
+                raise Failure(f"never opened its list (status {child.poll()})")
+            time.sleep(0.01)
+    os.set_blocking(writer, True)
+    try:
+        try:
+            os.write(writer, cards)
+        except BrokenPipeError:
+            pass
+        try:
+            status = child.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            raise Failure(f"still reading its list after {TIMEOUT} s with its reader gone")
+        expect("exit status", 255, status)
+    finally:
+        os.close(writer)
+        head.wait()
+
+
+@case
 def reader_gone_prompt_loop(program):
     """The same in the prompt loop, with commands that never end: the run
     ends at once instead of reading them for ever."""
