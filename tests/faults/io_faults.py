@@ -196,6 +196,17 @@ def reader_gone_command_line(program):
     expect("exit status", 255, status)
 
 
+def status_within(child, doing):
+    """The exit status of `child`, which must end within TIMEOUT seconds
+    now that the reader of its output has gone."""
+    try:
+        return child.wait(TIMEOUT)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()
+        raise Failure(f"{doing} after {TIMEOUT} s with its reader gone")
+
+
 @case
 def reader_gone_search_ends(program):
     """The search itself ends when the reader of its output has gone: a
@@ -224,13 +235,7 @@ def reader_gone_search_ends(program):
             os.write(writer, cards)
         except BrokenPipeError:
             pass
-        try:
-            status = child.wait(TIMEOUT)
-        except subprocess.TimeoutExpired:
-            child.kill()
-            child.wait()
-            raise Failure(f"still reading its list after {TIMEOUT} s with its reader gone")
-        expect("exit status", 255, status)
+        expect("exit status", 255, status_within(child, "still reading its list"))
     finally:
         os.close(writer)
         head.wait()
@@ -247,13 +252,7 @@ def reader_gone_prompt_loop(program):
         child = subprocess.Popen([program], cwd=cwd, stdin=feeder.stdout, stdout=head.stdin)
         feeder.stdout.close()
         head.stdin.close()
-        try:
-            status = child.wait(TIMEOUT)
-        except subprocess.TimeoutExpired:
-            child.kill()
-            child.wait()
-            raise Failure(f"still running after {TIMEOUT} s with its reader gone")
-        expect("exit status", 255, status)
+        expect("exit status", 255, status_within(child, "still running"))
     finally:
         feeder.kill()
         feeder.wait()
