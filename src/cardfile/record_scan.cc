@@ -1,10 +1,10 @@
 // The fast scanner: whole records passed over in the stream's buffer, a
 // record at a time, from the line ends that the scanner module marks. No
 // line is looked at on its own but the name, the text lines (is it empty?)
-// and the separator. It settles only records whose every line the exact
-// reader would deliver unchanged, so the two agree by construction;
-// anything else is left to the exact reader, which hands back at the next
-// record.
+// and the separator, and the lines of a wanted record, which it reads. It
+// settles only records whose every line the exact reader would deliver
+// unchanged, so the two agree by construction; anything else is left to
+// the exact reader, which hands back at the next record.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
