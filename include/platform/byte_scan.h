@@ -1,5 +1,7 @@
 // The one home of the program's vector code: finding the bytes that the text
-// rules care about (LF, CR, Ctrl-Z, zero) in the bytes of a stream buffer.
+// rules care about (LF, CR, Ctrl-Z, zero, and "#" where a line begins) in the
+// bytes of a stream buffer, marking the line ends there for the fast record
+// scanner, and finding the folded byte pairs a name test looks for.
 //
 // Each variant gives the same answers. AVX2 is used where the processor has
 // it, chosen when the program first scans; SSE2 stands in on every other
