@@ -67,7 +67,7 @@ inline std::size_t bit_count(std::uint64_t x)
 // ---- line marks, the same for every variant --------------------------------
 
 // Where the line under way stands: line_marks without the LF count, which
-// the loops below keep apart (the ends they write, and comment lines' LFs).
+// the marking loop keeps apart (the ends it writes, and comment lines' LFs).
 struct line_place {
     bool line_start;
     bool in_comment;
@@ -161,25 +161,48 @@ template <bool POPCNT>
     return true;
 }
 
-// The end of a variant's mark_lines after one block the exact way: false
-// when the marking stops there.
-inline bool after_exact(const exact_marked& e, std::size_t offset, line_place& place, std::uint32_t*& out,
-                        std::size_t& comments, lines_marked& found)
-{
-    place = e.place;
-    out += e.count;
-    comments += e.comments;
-    if (e.marked == SCAN_BLOCK)
-        return true;
-    found.size = offset + e.marked;
-    found.barrier = e.barrier;
-    return false;
-}
+// The masks the exact way needs besides the LF mask.
+struct exact_masks {
+    std::uint64_t cr;
+    std::uint64_t hash;
+    std::uint64_t rare;  // zero and Ctrl-Z
+};
 
-// What a variant's mark_lines gives back at its end.
-inline lines_marked marking_done(line_marks& marks, const line_place& place, const std::uint32_t* ends,
-                                 const std::uint32_t* out, std::size_t comments, lines_marked found)
+// mark_lines of every variant: PLAIN gives a block's LF mask and whether
+// anything in it sends it the exact way, EXACT the exact way's other masks.
+// The AVX2 variant flattens this into a function built for AVX2, so that
+// its vector code is inlined there.
+template <std::uint64_t (*PLAIN)(const unsigned char*, std::uint64_t&), exact_masks (*EXACT)(const unsigned char*),
+          bool POPCNT>
+[[gnu::always_inline]] inline lines_marked mark_with_plain_way(const unsigned char* from, std::size_t size,
+                                                              line_marks& marks, std::size_t longest,
+                                                              std::uint32_t base, std::uint32_t* ends)
 {
+    line_place place{marks.line_start, marks.in_comment, marks.run};
+    std::uint32_t* out = ends;
+    std::size_t comments = 0;
+    lines_marked found{0, size, false};
+    for (std::size_t at = 0; at < size; at += SCAN_BLOCK) {
+        const unsigned char* block = from + at;
+        std::uint64_t odd = 0;
+        const std::uint64_t lf = PLAIN(block, odd);
+        const auto offset = base + static_cast<std::uint32_t>(at);
+        const std::size_t room = size - at;
+        if (odd == 0 && !place.in_comment && room >= SCAN_BLOCK &&
+            plain_block<POPCNT>(place, lf, longest, offset, out)) [[likely]]
+            continue;
+        const exact_masks m = EXACT(block);
+        const exact_marked e = exact_block(place, lf, m.cr, m.hash, m.rare, block[SCAN_BLOCK] == LF,
+                                           room < SCAN_BLOCK ? room : SCAN_BLOCK, longest, offset, out);
+        place = e.place;
+        out += e.count;
+        comments += e.comments;
+        if (e.marked != SCAN_BLOCK) {
+            found.size = at + e.marked;
+            found.barrier = e.barrier;
+            break;
+        }
+    }
     found.count = static_cast<std::size_t>(out - ends);
     marks.line_start = place.line_start;
     marks.in_comment = place.in_comment;
@@ -187,7 +210,6 @@ inline lines_marked marking_done(line_marks& marks, const line_place& place, con
     marks.line_feeds += found.count + comments;
     return found;
 }
-
 
 std::uint64_t portable_equal(const unsigned char* block, unsigned char value)
 {
@@ -197,25 +219,25 @@ std::uint64_t portable_equal(const unsigned char* block, unsigned char value)
     return bits;
 }
 
-// Without vector code every block goes the exact way.
+// The plain way without vector code: the byte loops of the masks.
+std::uint64_t portable_plain(const unsigned char* block, std::uint64_t& odd)
+{
+    const block_masks m = portable_masks(block);
+    const std::uint64_t lf_next = m.lf >> 1 | std::uint64_t{block[SCAN_BLOCK] == LF} << 63;
+    odd = m.zero | m.ctrl_z | (m.cr & ~lf_next) | portable_equal(block, '#');
+    return m.lf;
+}
+
+exact_masks portable_exact(const unsigned char* block)
+{
+    const block_masks m = portable_masks(block);
+    return {m.cr, portable_equal(block, '#'), m.zero | m.ctrl_z};
+}
+
 lines_marked portable_mark_lines(const unsigned char* from, std::size_t size, line_marks& marks, std::size_t longest,
                                  std::uint32_t base, std::uint32_t* ends)
 {
-    line_place place{marks.line_start, marks.in_comment, marks.run};
-    std::uint32_t* out = ends;
-    std::size_t comments = 0;
-    lines_marked found{0, size, false};
-    for (std::size_t at = 0; at < size; at += SCAN_BLOCK) {
-        const unsigned char* block = from + at;
-        const block_masks m = portable_masks(block);
-        const std::size_t room = size - at < SCAN_BLOCK ? size - at : SCAN_BLOCK;
-        const exact_marked e = exact_block(place, m.lf, m.cr, portable_equal(block, '#'), m.zero | m.ctrl_z,
-                                           block[SCAN_BLOCK] == LF, room, longest,
-                                           base + static_cast<std::uint32_t>(at), out);
-        if (!after_exact(e, at, place, out, comments, found))
-            break;
-    }
-    return marking_done(marks, place, ends, out, comments, found);
+    return mark_with_plain_way<portable_plain, portable_exact, false>(from, size, marks, longest, base, ends);
 }
 
 inline unsigned fold(unsigned c)
@@ -351,30 +373,16 @@ inline std::uint64_t sse2_plain(const unsigned char* block, std::uint64_t& odd)
     return lf;
 }
 
+exact_masks sse2_exact(const unsigned char* block)
+{
+    const block_masks m = sse2_masks(block);
+    return {m.cr, sse2_equal(block, '#'), m.zero | m.ctrl_z};
+}
+
 lines_marked sse2_mark_lines(const unsigned char* from, std::size_t size, line_marks& marks, std::size_t longest,
                              std::uint32_t base, std::uint32_t* ends)
 {
-    line_place place{marks.line_start, marks.in_comment, marks.run};
-    std::uint32_t* out = ends;
-    std::size_t comments = 0;
-    lines_marked found{0, size, false};
-    for (std::size_t at = 0; at < size; at += SCAN_BLOCK) {
-        const unsigned char* block = from + at;
-        std::uint64_t odd = 0;
-        const std::uint64_t lf = sse2_plain(block, odd);
-        const auto offset = base + static_cast<std::uint32_t>(at);
-        const std::size_t room = size - at;
-        if (odd == 0 && !place.in_comment && room >= SCAN_BLOCK &&
-            plain_block<false>(place, lf, longest, offset, out)) [[likely]]
-            continue;
-        const block_masks m = sse2_masks(block);
-        const exact_marked e = exact_block(place, lf, m.cr, sse2_equal(block, '#'), m.zero | m.ctrl_z,
-                                           block[SCAN_BLOCK] == LF, room < SCAN_BLOCK ? room : SCAN_BLOCK, longest,
-                                           offset, out);
-        if (!after_exact(e, at, place, out, comments, found))
-            break;
-    }
-    return marking_done(marks, place, ends, out, comments, found);
+    return mark_with_plain_way<sse2_plain, sse2_exact, false>(from, size, marks, longest, base, ends);
 }
 
 inline unsigned sse2_special(const unsigned char* at)
@@ -476,32 +484,18 @@ const unsigned char* sse2_copy(const unsigned char* from, const unsigned char* t
     return lf;
 }
 
-// Every processor with AVX2 has popcnt and the BMI1 bit instructions too.
-[[gnu::target("avx2,popcnt,bmi")]] lines_marked avx2_mark_lines(const unsigned char* from, std::size_t size,
-                                                                line_marks& marks, std::size_t longest,
-                                                                std::uint32_t base, std::uint32_t* ends)
+[[gnu::target("avx2")]] inline exact_masks avx2_exact(const unsigned char* block)
 {
-    line_place place{marks.line_start, marks.in_comment, marks.run};
-    std::uint32_t* out = ends;
-    std::size_t comments = 0;
-    lines_marked found{0, size, false};
-    for (std::size_t at = 0; at < size; at += SCAN_BLOCK) {
-        const unsigned char* block = from + at;
-        std::uint64_t odd = 0;
-        const std::uint64_t lf = avx2_plain(block, odd);
-        const auto offset = base + static_cast<std::uint32_t>(at);
-        const std::size_t room = size - at;
-        if (odd == 0 && !place.in_comment && room >= SCAN_BLOCK &&
-            plain_block<true>(place, lf, longest, offset, out)) [[likely]]
-            continue;
-        const std::uint64_t rare = avx2_equal(block, 0) | avx2_equal(block, CTRL_Z);
-        const exact_marked e = exact_block(place, lf, avx2_equal(block, CR), avx2_equal(block, '#'), rare,
-                                           block[SCAN_BLOCK] == LF, room < SCAN_BLOCK ? room : SCAN_BLOCK, longest,
-                                           offset, out);
-        if (!after_exact(e, at, place, out, comments, found))
-            break;
-    }
-    return marking_done(marks, place, ends, out, comments, found);
+    return {avx2_equal(block, CR), avx2_equal(block, '#'), avx2_equal(block, 0) | avx2_equal(block, CTRL_Z)};
+}
+
+// Every processor with AVX2 has popcnt and the BMI1 bit instructions too.
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] lines_marked avx2_mark_lines(const unsigned char* from,
+                                                                              std::size_t size, line_marks& marks,
+                                                                              std::size_t longest, std::uint32_t base,
+                                                                              std::uint32_t* ends)
+{
+    return mark_with_plain_way<avx2_plain, avx2_exact, true>(from, size, marks, longest, base, ends);
 }
 
 [[gnu::target("avx2")]] inline std::uint32_t avx2_special(const unsigned char* at)
