@@ -139,22 +139,37 @@ int read_card_rest_reusing(text_stream& stream, card_record& card);
 // buffer, with its line end and at least SCAN_SLACK readable bytes after it.
 using name_test = bool (*)(void* context, const unsigned char* name, std::size_t length);
 
-// What the fast scanner does with a wanted record it has read: true to go
-// on, false to end the search there.
-using record_taker = bool (*)(void* context, const card_record& card);
+// A wanted record as the fast scanner hands it on: its fields where they
+// stand in the stream's buffer, by place (PLACE_NAME to PLACE_RARITY).
+// Each is the bytes that read_card would store in that field of a
+// card_record, cut as it cuts them, and holds no zero byte; only the first
+// `text_lines` text slots are in use. At least VIEW_SLACK bytes from each
+// field's first byte may be read, whatever its length.
+inline constexpr std::size_t VIEW_SLACK = 32;
+struct field_view {
+    const char* bytes;
+    std::size_t length;
+};
+struct card_view {
+    field_view fields[PLACE_SEPARATOR];
+    std::size_t text_lines;
+};
+
+// What the fast scanner does with a wanted record it has passed over: true
+// to go on, false to end the search there.
+using record_taker = bool (*)(void* context, const card_view& card);
 
 // Passes, from a record's first line, over the records that need no exact
 // reading: each lies whole in the stream's buffer, every line of it is one
 // that read_line would deliver as it stands (at most 254 bytes, ended by
 // LF or CR LF, no zero, Ctrl-Z or other CR), and it is well formed. Each
-// of them that `wanted` wants is read into `card`, as read_card_name and
-// read_card_rest_reusing would read it (the same precondition on `card`),
-// and handed to `take`. It stops before the first record that is not such
-// a record, at the end of the buffered bytes, or after a record that
-// `take` said false to; then it gives false, and true only in the last
-// case. Either way the stream (its line count and line number too) is
-// exactly as the exact reader would leave it after the records passed.
-bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take, void* context,
-                        card_record& card);
+// of them that `wanted` wants is handed to `take` as a card_view, which
+// holds what read_card would have read. It stops before the first record
+// that is not such a record, at the end of the buffered bytes, or after a
+// record that `take` said false to; then it gives false, and true only in
+// the last case. Either way the stream (its line count and line number
+// too) is exactly as the exact reader would leave it after the records
+// passed.
+bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take, void* context);
 
 }  // namespace qfind

@@ -44,6 +44,9 @@ int search_cards(text_stream& file, const char* key, int method);
 // a terminal, asks whether to go on. 0: go on. 1: the user asked to stop.
 int show_card(const card_record& card);
 
+// show_card for a card whose fields are seen where they stand.
+int show_card_view(const card_view& card);
+
 // The pager's answer from `in` (standard input): what take_byte gives. At a
 // terminal the byte is taken and the rest of its typed line dropped; other
 // input is only looked at, so that the prompt loop still reads the whole

@@ -1,10 +1,11 @@
 // The fast scanner: whole records passed over in the stream's buffer, a
 // record at a time, from the line ends that the scanner module marks. No
 // line is looked at on its own but the name, the text lines (is it empty?)
-// and the separator, and the lines of a wanted record, which it reads. It
-// settles only records whose every line the exact reader would deliver
-// unchanged, so the two agree by construction; anything else is left to
-// the exact reader, which hands back at the next record.
+// and the separator, and the lines of a wanted record, which it hands on
+// where they stand. It settles only records whose every line the exact
+// reader would deliver unchanged, so the two agree by construction;
+// anything else is left to the exact reader, which hands back at the next
+// record.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -77,42 +78,37 @@ inline std::size_t line_length(const unsigned char* bytes, std::size_t start, st
     return end - start - (end != start && bytes[end - 1] == CR ? 1 : 0);
 }
 
-// Puts a plain record in `card` as read_card_name and read_card_rest_reusing
-// put it: `ends` holds the LFs of its lines, name first, `text` is the
-// count of its text lines before the empty one (five: none), `start` is
-// where the name line begins.
-void store_record(card_record& card, const unsigned char* bytes, const std::uint32_t* ends, std::size_t text,
-                  std::size_t start)
+// The fields of a plain record where they stand: `ends` holds the LFs of
+// its lines, name first, `text` is the count of its text lines (five: no
+// empty line ends them), `start` is where the name line begins.
+card_view view_of_record(const unsigned char* bytes, const std::uint32_t* ends, std::size_t text, std::size_t start)
 {
-    // The lines of the places in turn; an empty line after fewer than five
-    // text lines stands in the next text slot, and the slots after it stay
-    // empty.
-    const std::size_t stored_text = text < TEXT_LINES ? text + 1 : TEXT_LINES;
+    card_view card{};
+    card.text_lines = text;
     std::size_t line = 0;
     std::size_t before = start;
-    for (int place = PLACE_NAME; place < PLACE_SEPARATOR; ++place) {
-        if (place >= PLACE_TEXT + static_cast<int>(stored_text) && place < PLACE_AFTER_TEXT) {
-            clear_places(card, place, PLACE_AFTER_TEXT);
-            place = PLACE_AFTER_TEXT - 1;
-            continue;
-        }
+    auto next_line = [&](int place) {
         const std::size_t end = ends[line++];
         const std::size_t from = line_start(bytes, before, end);
         before = end + 1;
-        const std::size_t width = FIELDS[place].width;
-        std::size_t length = line_length(bytes, from, end);
-        if (length > width - 1)
-            length = width - 1;
-        char* field = field_at(card, place);
-        std::memcpy(field, bytes + from, length);
-        field[length] = 0;
-        // The name may hold what read_card_name left after its zero: the
-        // whole rest is cleared, as read_card_rest_reusing clears it.
-        if (place == PLACE_NAME)
-            std::memset(field + length, 0, NAME_SIZE - length);
-        else
-            clear_rest(field, length, width);
-    }
+        const std::size_t length = line_length(bytes, from, end);
+        const std::size_t most = FIELDS[place].width - 1;
+        card.fields[place] = {reinterpret_cast<const char*>(bytes + from), length < most ? length : most};
+    };
+    next_line(PLACE_NAME);
+    next_line(PLACE_TYPE);
+    for (std::size_t k = 0; k < text; ++k)
+        next_line(PLACE_TEXT + static_cast<int>(k));
+    // The empty line that ends fewer than five text lines is no field.
+    if (text < TEXT_LINES)
+        before = ends[line++] + 1;
+    // A slot not in use is empty, in the buffer as every field is.
+    for (std::size_t k = text; k < TEXT_LINES; ++k)
+        card.fields[PLACE_TEXT + k] = {reinterpret_cast<const char*>(bytes + start), 0};
+    next_line(PLACE_AFTER_TEXT);
+    next_line(PLACE_ILLUSTRATOR);
+    next_line(PLACE_RARITY);
+    return card;
 }
 
 // Counts the LF bytes in [from, to).
@@ -123,8 +119,7 @@ std::size_t line_feeds(const unsigned char* from, const unsigned char* to)
 
 }  // namespace
 
-bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take, void* context,
-                        card_record& card)
+bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take, void* context)
 {
     const auto mark_lines = scanner().mark_lines;
     const unsigned char* const bytes = stream.next;
@@ -178,11 +173,10 @@ bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take
         const std::size_t name_end = ends[first];
         const std::size_t name_start = line_start(bytes, done, name_end);
         const bool hit = wanted(context, bytes + name_start, line_length(bytes, name_start, name_end));
-        if (hit)
-            store_record(card, bytes, ends + first, text, name_start);
+        const std::size_t record = first;
         first = separator + 1;
         done = ends[separator] + 1;
-        if (hit && !take(context, card)) {
+        if (hit && !take(context, view_of_record(bytes, ends + record, text, name_start))) {
             ended = true;
             break;
         }

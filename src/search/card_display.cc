@@ -53,10 +53,11 @@ static_assert(ends_after_value(CARD_NAME) && ends_after_value(CARD_TYPE) && ends
                   ends_after_value(CARD_RARITY),
               "every card label is its text, the value and the line end");
 
-// A field value is copied in moves of this size (a field narrower than that
-// whole), which may write up to this many bytes past the value's end, into
-// room reserved for that, but read no byte outside the field.
+// A field value is copied in moves of this size, which may write up to this
+// many bytes past the value's end, into room reserved for that, and read as
+// many past it.
 constexpr std::size_t MOVE = 32;
+static_assert(MOVE <= VIEW_SLACK, "a move reads no more than a card view lets it");
 
 // The most bytes of a card block, every field at its longest, and the room
 // that building it in place needs.
@@ -75,27 +76,23 @@ struct block_writer {
         at += count;
     }
 
-    // A field's string; the field holds a zero within its WIDTH bytes.
-    template <std::size_t WIDTH>
-    void field(const char (&value)[WIDTH])
+    // A field's bytes; VIEW_SLACK bytes from its start may be read.
+    void field(const field_view& value)
     {
-        const std::size_t count = std::strlen(value);
-        if constexpr (WIDTH < MOVE) {
-            std::memcpy(at, value, WIDTH);
-        } else if (count <= MOVE) {
-            std::memcpy(at, value, MOVE);
+        const std::size_t count = value.length;
+        if (count <= MOVE) {
+            std::memcpy(at, value.bytes, MOVE);
         } else {
-            // Whole moves, the last one ending at the string's end.
+            // Whole moves, the last one ending at the field's end.
             for (std::size_t done = 0; done + MOVE < count; done += MOVE)
-                std::memcpy(at + done, value + done, MOVE);
-            std::memcpy(at + count - MOVE, value + count - MOVE, MOVE);
+                std::memcpy(at + done, value.bytes + done, MOVE);
+            std::memcpy(at + count - MOVE, value.bytes + count - MOVE, MOVE);
         }
         at += count;
     }
 
     // A label line: the label's text before its "%s", the value, the line end.
-    template <std::size_t WIDTH>
-    void labelled(const label_text& label, const char (&value)[WIDTH])
+    void labelled(const label_text& label, const field_view& value)
     {
         fixed(label.text, label.head);
         field(value);
@@ -129,26 +126,24 @@ int pager_answer(text_stream& in)
     return answer;
 }
 
-int show_card(const card_record& card)
+int show_card_view(const card_view& card)
 {
     const bool terminal = user_terminal.output_terminal;
     block_writer out{out_reserve(BLOCK_MOST + MOVE), terminal};
     out.fixed(CARD_RULE, text_length(CARD_RULE));
     out.end_line();
-    out.labelled(NAME_LABEL, card.name);
-    out.labelled(TYPE_LABEL, card.type);
+    out.labelled(NAME_LABEL, card.fields[PLACE_NAME]);
+    out.labelled(TYPE_LABEL, card.fields[PLACE_TYPE]);
     out.fixed(CARD_TEXT, text_length(CARD_TEXT));
     out.end_line();
-    for (const auto& line : card.text) {
-        if (line[0] == 0)
-            break;
-        out.field(line);
+    for (std::size_t k = 0; k < card.text_lines; ++k) {
+        out.field(card.fields[PLACE_TEXT + k]);
         out.end_line();
     }
-    out.field(card.after_text);
+    out.field(card.fields[PLACE_AFTER_TEXT]);
     out.end_line();
-    out.labelled(ILLUSTRATOR_LABEL, card.illustrator);
-    out.labelled(RARITY_LABEL, card.rarity);
+    out.labelled(ILLUSTRATOR_LABEL, card.fields[PLACE_ILLUSTRATOR]);
+    out.labelled(RARITY_LABEL, card.fields[PLACE_RARITY]);
     if (!terminal) {
         out_commit(out.at);
         return 0;
@@ -157,6 +152,28 @@ int show_card(const card_record& card)
     out_line(PAGER_PROMPT);
     const int answer = pager_answer(standard_input());
     return answer == 'q' || answer == 'Q' ? 1 : 0;
+}
+
+int show_card(const card_record& card)
+{
+    // The rarity field is narrower than a move: its copy here has room.
+    char rarity[RARITY_SIZE + VIEW_SLACK] = {};
+    std::memcpy(rarity, card.rarity, RARITY_SIZE);
+    auto view_of = [](const char* field, std::size_t width) {
+        return field_view{field, strnlen(field, width)};
+    };
+    card_view view{};
+    view.fields[PLACE_NAME] = view_of(card.name, NAME_SIZE);
+    view.fields[PLACE_TYPE] = view_of(card.type, TYPE_SIZE);
+    for (std::size_t k = 0; k < TEXT_LINES; ++k) {
+        view.fields[PLACE_TEXT + k] = view_of(card.text[k], TEXT_SIZE);
+        if (view.fields[PLACE_TEXT + k].length != 0 && view.text_lines == k)
+            ++view.text_lines;
+    }
+    view.fields[PLACE_AFTER_TEXT] = view_of(card.after_text, AFTER_TEXT_SIZE);
+    view.fields[PLACE_ILLUSTRATOR] = view_of(card.illustrator, ILLUSTRATOR_SIZE);
+    view.fields[PLACE_RARITY] = view_of(rarity, RARITY_SIZE);
+    return show_card_view(view);
 }
 
 }  // namespace qfind

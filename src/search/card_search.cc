@@ -94,12 +94,17 @@ bool is_wanted(void* context, const unsigned char* name, std::size_t length)
     }
 }
 
-// Shows a hit: false when the search ends there, because the user ended it
-// at the pager or because the reader of the output has gone, so that a
-// list is not read on for nothing.
-bool show_hit(void*, const card_record& card)
+// Whether the search goes on after a hit was shown (`shown`, what the
+// display gave): not when the user ended it at the pager, nor when the
+// reader of the output has gone, so that a list is not read on for nothing.
+bool goes_on(int shown)
 {
-    return show_card(card) != 1 && !output_gone();
+    return shown != 1 && !output_gone();
+}
+
+bool show_hit(void*, const card_view& card)
+{
+    return goes_on(show_card_view(card));
 }
 
 }  // namespace
@@ -130,7 +135,7 @@ int search_cards(text_stream& file, const char* key, int method)
         // time, so it rests for a while after each such stop.
         if (pause == 0) {
             const unsigned char* before = file.next;
-            if (scan_plain_records(file, is_wanted, show_hit, &wanted, *card))
+            if (scan_plain_records(file, is_wanted, show_hit, &wanted))
                 break;
             if (file.next == before) {
                 pause = backoff;
@@ -152,7 +157,7 @@ int search_cards(text_stream& file, const char* key, int method)
             return -1;
         if (result == READ_END)
             break;
-        if (hit && !show_hit(nullptr, *card))
+        if (hit && !goes_on(show_card(*card)))
             break;
     }
     return 0;

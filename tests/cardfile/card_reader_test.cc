@@ -7,6 +7,7 @@
 
 #include "cardfile.h"
 #include "support/byte_feed.h"
+#include "support/card_view.h"
 #include "support/plain_reader.h"
 #include "support/scanner_variants.h"
 
@@ -275,8 +276,9 @@ bool wanted_all(void*, const unsigned char*, std::size_t)
 }
 
 // Ends the fast scanner's pass at the first record it reads.
-bool take_one(void*, const card_record&)
+bool take_one(void* context, const card_view& view)
 {
+    EXPECT_TRUE(test_support::record_of(view, *static_cast<card_record*>(context)));
     return false;
 }
 
@@ -301,13 +303,13 @@ void expect_reader_agrees(std::string (*make)(std::mt19937&, std::size_t), std::
                 const int want_result = test_support::plain_read_card(plain, want);
                 // 0: read_card; 1: the name, then the rest read; 2: the rest
                 // skipped; 3: the rest read over what the last record left;
-                // 4: the fast scanner reads the usual record as a hit, over
-                // what the last record left, or else as 3.
+                // 4: the fast scanner hands on the usual record as a hit, or
+                // else as 3.
                 const unsigned way = random() % 5;
                 bool whole = way == 0;
                 if (way == 0) {
                     ASSERT_EQ(want_result, r.next());
-                } else if (way == 4 && scan_plain_records(r.stream, wanted_all, take_one, nullptr, r.record)) {
+                } else if (way == 4 && scan_plain_records(r.stream, wanted_all, take_one, &r.record)) {
                     ASSERT_EQ(READ_OK, want_result);
                     whole = true;
                     ++in_one_step;

@@ -11,6 +11,7 @@
 
 #include "cardfile.h"
 #include "support/byte_feed.h"
+#include "support/card_view.h"
 #include "support/plain_reader.h"
 #include "support/scanner_variants.h"
 
@@ -43,8 +44,10 @@ void PrintTo(const outcome& o, std::ostream* os)
     *os << o.hits.size() << " hits, last " << o.last << ", lines " << o.lines << ", line " << o.line;
 }
 
-bool take_hit(void* context, const card_record& card)
+bool take_hit(void* context, const card_view& view)
 {
+    card_record card;
+    EXPECT_TRUE(test_support::record_of(view, card));
     static_cast<outcome*>(context)->hits.emplace_back(reinterpret_cast<const char*>(&card), sizeof card);
     return true;
 }
@@ -59,7 +62,7 @@ outcome search(const std::string& input, std::size_t chunk, bool fast)
     outcome got;
     while (!stream.end_of_file) {
         if (fast)
-            scan_plain_records(stream, wanted_in_buffer, take_hit, &got, card);
+            scan_plain_records(stream, wanted_in_buffer, take_hit, &got);
         int result = read_card_name(stream, card);
         const bool hit = result == READ_OK && wanted_name(card.name);
         if (result == READ_OK)
@@ -190,8 +193,7 @@ TEST(scan_plain_records, passes_over_every_plain_shape)
             text_stream stream;
             feed.attach(stream);
             ASSERT_EQ(static_cast<long>(input.size()), stream_refill(stream));
-            card_record card{};
-            EXPECT_FALSE(scan_plain_records(stream, wanted_none, nullptr, nullptr, card));
+            EXPECT_FALSE(scan_plain_records(stream, wanted_none, nullptr, nullptr));
             SCOPED_TRACE("first shape " + std::to_string(first));
             EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.next - stream.buffer));
             EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
