@@ -33,6 +33,12 @@ int match_part(const char* name, const char* key);
 // for a key of `key_length` bytes: the fast scanner's names are no strings.
 int match_part_in(const char* name, std::size_t length, const char* key, std::size_t key_length);
 
+// Whether the `count` bytes at `name` equal the `count` bytes at `folded`
+// once the ASCII capitals of `name` are folded (`folded` holds none). Eight
+// bytes are compared at a time: both may be read up to 7 bytes past their
+// `count` bytes, which must be readable.
+bool equal_folded(const char* name, const char* folded, std::size_t count);
+
 // Searches the open card list `file` from where it stands for cards whose
 // name matches `key` by `method`, showing each hit at once with show_card.
 // 0: the file ended, or the user stopped at the pager. -1: a record could

@@ -41,16 +41,31 @@ struct wanted_key {
     unsigned char first;
     unsigned char second;
     std::uint32_t (*folded_pairs)(const unsigned char*, unsigned char, unsigned char);
+    // The key folded, with room for equal_folded to read past it; only
+    // for a key no longer than a line.
+    bool has_folded;
+    char folded_key[LINE_SIZE + 8];
 };
 
-wanted_key wanted_of(const char* key, std::size_t key_length, int method)
+void wanted_of(wanted_key& w, const char* key, std::size_t key_length, int method)
 {
-    wanted_key w{key, key_length, method, 0, 0, scanner().folded_pairs};
+    w = wanted_key{key, key_length, method, 0, 0, scanner().folded_pairs, key_length < LINE_SIZE, {}};
     if (key_length > 1) {
         w.first = folded(key[0]);
         w.second = folded(key[1]);
     }
-    return w;
+    if (w.has_folded) {
+        for (std::size_t i = 0; i < key_length; ++i)
+            w.folded_key[i] = static_cast<char>(folded(key[i]));
+    }
+}
+
+// Whether the `count` bytes at `name`, which the buffer has room after,
+// equal the key's bytes from `from` on, folded.
+bool equal_key(const char* name, const wanted_key& w, std::size_t from, std::size_t count)
+{
+    return w.has_folded ? equal_folded(name, w.folded_key + from, count)
+                        : compare_nocase_n(name, w.key + from, count) == 0;
 }
 
 // Whether the key stands in the name: only where the key's first two
@@ -69,7 +84,7 @@ bool holds_key(const unsigned char* name, std::size_t length, const wanted_key& 
             bits &= (std::uint32_t{1} << (starts - at)) - 1;
         for (; bits != 0; bits &= bits - 1) {
             const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (compare_nocase_n(bytes + place + 2, w.key + 2, w.key_length - 2) == 0)
+            if (equal_key(bytes + place + 2, w, 2, w.key_length - 2))
                 return true;
         }
     }
@@ -84,9 +99,9 @@ bool is_wanted(void* context, const unsigned char* name, std::size_t length)
     // a string, and what its length settles is settled first.
     switch (w.method) {
     case MATCH_EXACT:
-        return length == w.key_length && compare_nocase_n(bytes, w.key, length) == 0;
+        return length == w.key_length && equal_key(bytes, w, 0, length);
     case MATCH_PREFIX:
-        return length >= w.key_length && compare_nocase_n(bytes, w.key, w.key_length) == 0;
+        return length >= w.key_length && equal_key(bytes, w, 0, w.key_length);
     case MATCH_PART:
         return length >= w.key_length && holds_key(name, length, w);
     default:
@@ -121,7 +136,8 @@ int search_cards(text_stream& file, const char* key, int method)
     // The end-of-file test comes before each read: a last line without a
     // line end has already met the end, and another read would wait on a
     // terminal or start again after a Ctrl-Z.
-    wanted_key wanted = wanted_of(key, key_length, method);
+    wanted_key wanted;
+    wanted_of(wanted, key, key_length, method);
     // Records left to the exact reader before the fast scanner is tried
     // again, and how many the next time it skips nothing.
     std::size_t pause = 0;

@@ -4,6 +4,8 @@
 // on a locale, and it applies to every byte from 0x41 to 0x5A, also the
 // second byte of a Shift-JIS character, so that カ (0x83 0x4A) and ニ
 // (0x83 0x6A) compare equal. Nothing is decoded.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "search.h"
@@ -17,7 +19,42 @@ inline unsigned fold(char c)
     return byte - 'A' < 26u ? byte + ('a' - 'A') : byte;
 }
 
+// fold for the eight bytes of a word at once: in each byte from 0x41 to
+// 0x5A, and in no other, bit 5 is set. No sum carries into the next byte.
+inline std::uint64_t fold_word(std::uint64_t word)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    const std::uint64_t low = word & (0x7F * ONES);
+    const std::uint64_t from_a = low + (0x80 - 'A') * ONES;     // bit 7: at least "A"
+    const std::uint64_t past_z = low + (0x80 - 'Z' - 1) * ONES;  // bit 7: above "Z"
+    const std::uint64_t capital = from_a & ~past_z & ~word & (0x80 * ONES);
+    return word | capital >> 2;
+}
+
+inline std::uint64_t word_at(const char* at)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
 }  // namespace
+
+bool equal_folded(const char* name, const char* folded, std::size_t count)
+{
+    for (std::size_t at = 0; at < count; at += 8) {
+        std::uint64_t differ = fold_word(word_at(name + at)) ^ word_at(folded + at);
+        if (count - at < 8) {
+            // Only the bytes before `count`: the low ones in memory order.
+            const std::size_t bits = 8 * (count - at);
+            differ &= std::endian::native == std::endian::little ? (std::uint64_t{1} << bits) - 1
+                                                                 : ~(~std::uint64_t{0} >> bits);
+        }
+        if (differ != 0)
+            return false;
+    }
+    return true;
+}
 
 int compare_nocase(const char* a, const char* b)
 {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "search.h"
@@ -71,6 +73,31 @@ TEST(compare_nocase_n, results)
     EXPECT_EQ(0, compare_nocase_n("ab", "AB", 10));  // both end together
     EXPECT_EQ(-99, compare_nocase_n("ab", "abc", 3));
     EXPECT_EQ(0, compare_nocase_n("Doorway", "DOOR", 4));
+}
+
+// The word-at-a-time test against compare_nocase_n, on names of bytes that
+// lie at the edges of the folding (also those whose low seven bits are a
+// capital, from 0xC1 up) and on every length, the differing byte anywhere.
+TEST(equal_folded, agrees_with_compare_nocase_n)
+{
+    const unsigned char edges[] = {0x01, 0x40, 0x41, 0x4A, 0x5A, 0x5B, 0x60, 0x61, 0x7A, 0x7B,
+                                   0x7F, 0x80, 0x83, 0xC1, 0xDA, 0xE1, 0xFA, 0xFF};
+    std::mt19937 random(1220);
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t count = random() % 40;
+        char name[48] = {};
+        char key[48] = {};
+        // The key is folded, as equal_folded takes it.
+        auto folded = [](unsigned c) { return static_cast<char>(c - 'A' < 26u ? c + 0x20 : c); };
+        for (std::size_t i = 0; i < count; ++i) {
+            name[i] = static_cast<char>(edges[random() % std::size(edges)]);
+            key[i] = folded(static_cast<unsigned char>(name[i]));
+        }
+        if (count != 0 && random() % 2 == 0)
+            key[random() % count] = folded(edges[random() % std::size(edges)]);
+        const bool want = compare_nocase_n(name, key, count) == 0;
+        ASSERT_EQ(want, equal_folded(name, key, count)) << "count " << count << " round " << round;
+    }
 }
 
 TEST(match_part, positions)
