@@ -15,6 +15,26 @@
 namespace qfind {
 namespace {
 
+// The bytes of an earlier, longer string that a reused field still holds
+// after the `length` bytes and the zero just put there. A field holds a
+// string and zeros after it, so the byte after the new zero tells.
+void clear_rest(char* field, std::size_t length, std::size_t width)
+{
+    if (length + 1 < width && field[length + 1] != 0)
+        std::memset(field + length + 1, 0, strnlen(field + length + 1, width - length - 1));
+}
+
+// Clears the fields of the places in [from, to) that an earlier record
+// left a string in.
+void clear_places(card_record& card, int from, int to)
+{
+    for (int place = from; place < to; ++place) {
+        char* field = field_at(card, place);
+        if (field[0] != 0)
+            std::memset(field, 0, FIELDS[place].width);
+    }
+}
+
 // Walks the record from `place` to its end. With a record, each line is
 // kept in its field; each field must hold zeros, or, when `reuse`, a string
 // and zeros after it, which is cleared where the new record does not

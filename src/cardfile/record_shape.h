@@ -1,11 +1,11 @@
 // The shape of a record and where its lines are kept, for the card
 // reader's files only: next_place's rule, inline, so that the walk through
 // a record costs no call per line, and the fields of a card_record by
-// place, for the exact reader and the fast scanner alike.
+// place: where the exact reader stores each line, and how much of it the
+// fast scanner's views keep.
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
 #include "cardfile.h"
 
@@ -46,26 +46,6 @@ static_assert(PLACE_TEXT + TEXT_LINES == PLACE_AFTER_TEXT, "five text slots befo
 inline char* field_at(card_record& card, int place)
 {
     return reinterpret_cast<char*>(&card) + FIELDS[place].offset;
-}
-
-// The bytes of an earlier, longer string that a reused field still holds
-// after the `length` bytes and the zero just put there. A field holds a
-// string and zeros after it, so the byte after the new zero tells.
-inline void clear_rest(char* field, std::size_t length, std::size_t width)
-{
-    if (length + 1 < width && field[length + 1] != 0)
-        std::memset(field + length + 1, 0, strnlen(field + length + 1, width - length - 1));
-}
-
-// Clears the fields of the places in [from, to) that an earlier record
-// left a string in.
-inline void clear_places(card_record& card, int from, int to)
-{
-    for (int place = from; place < to; ++place) {
-        char* field = field_at(card, place);
-        if (field[0] != 0)
-            std::memset(field, 0, FIELDS[place].width);
-    }
 }
 
 }  // namespace qfind
