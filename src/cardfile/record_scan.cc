@@ -35,6 +35,10 @@ constexpr std::size_t MOST_LINES = 11;
 // nothing.
 constexpr std::size_t FIRST_MARK = 2 * SCAN_BLOCK;
 
+// A view's fields lie in the stream's buffer, before its limit: the scan
+// slack after it lets VIEW_SLACK bytes be read from any of them.
+static_assert(VIEW_SLACK <= SCAN_SLACK, "the buffer's slack covers a view's reads");
+
 // Whether the line that ends at the LF at `lf` is empty once a CR before
 // its LF is dropped. A line here is never a comment and holds no CR but
 // the one before its LF.
