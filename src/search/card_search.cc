@@ -47,9 +47,9 @@ struct wanted_key {
     char folded_key[LINE_SIZE + 8];
 };
 
-void wanted_of(wanted_key& w, const char* key, std::size_t key_length, int method)
+wanted_key wanted_of(const char* key, std::size_t key_length, int method)
 {
-    w = wanted_key{key, key_length, method, 0, 0, scanner().folded_pairs, key_length < LINE_SIZE, {}};
+    wanted_key w{key, key_length, method, 0, 0, scanner().folded_pairs, key_length < LINE_SIZE, {}};
     if (key_length > 1) {
         w.first = folded(key[0]);
         w.second = folded(key[1]);
@@ -58,6 +58,7 @@ void wanted_of(wanted_key& w, const char* key, std::size_t key_length, int metho
         for (std::size_t i = 0; i < key_length; ++i)
             w.folded_key[i] = static_cast<char>(folded(key[i]));
     }
+    return w;
 }
 
 // Whether the `count` bytes at `name`, which the buffer has room after,
@@ -136,8 +137,7 @@ int search_cards(text_stream& file, const char* key, int method)
     // The end-of-file test comes before each read: a last line without a
     // line end has already met the end, and another read would wait on a
     // terminal or start again after a Ctrl-Z.
-    wanted_key wanted;
-    wanted_of(wanted, key, key_length, method);
+    wanted_key wanted = wanted_of(key, key_length, method);
     // Records left to the exact reader before the fast scanner is tried
     // again, and how many the next time it skips nothing.
     std::size_t pause = 0;
