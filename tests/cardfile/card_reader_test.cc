@@ -248,18 +248,7 @@ std::string plain_records(std::mt19937& random, std::size_t records)
         return body;
     };
     for (std::size_t r = 0; r < records; ++r) {
-        line(field());
-        line(field());
-        const unsigned text = random() % 6;
-        for (unsigned t = 0; t < text; ++t) {
-            const std::string body = field();
-            line(body.empty() ? "t" : body);
-        }
-        if (text < 5)
-            line("");
-        line(field());
-        line(field());
-        line(field());
+        test_support::record_lines(random, line, field);
         line(random() % 80 == 0 ? "-- " : "--");
     }
     return out;

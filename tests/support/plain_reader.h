@@ -191,6 +191,27 @@ inline std::string random_card_text(std::mt19937& random, std::size_t lines)
     return out;
 }
 
+// The lines of one record, all but its separator: name, type, 0 to 5 text
+// lines (an empty line after fewer than five), after-text, illustrator and
+// rarity. `line` puts a line in, `field` makes a line's bytes; an empty
+// text line becomes "t".
+template <class Line, class Field>
+void record_lines(std::mt19937& random, Line&& line, Field&& field)
+{
+    line(field());
+    line(field());
+    const unsigned text = random() % 6;
+    for (unsigned t = 0; t < text; ++t) {
+        const std::string body = field();
+        line(body.empty() ? "t" : body);
+    }
+    if (text < 5)
+        line("");
+    line(field());
+    line(field());
+    line(field());
+}
+
 // Random records, most of them well formed, with comment lines, text blocks
 // of 0 to 5 lines, and now and then a line too many or too few.
 inline std::string random_records(std::mt19937& random, std::size_t records)
@@ -209,18 +230,7 @@ inline std::string random_records(std::mt19937& random, std::size_t records)
         return body;
     };
     for (std::size_t r = 0; r < records; ++r) {
-        line(field());
-        line(field());
-        const unsigned text = random() % 6;
-        for (unsigned t = 0; t < text; ++t) {
-            std::string body = field();
-            line(body.empty() ? "t" : body);
-        }
-        if (text < 5)
-            line("");
-        line(field());
-        line(field());
-        line(field());
+        record_lines(random, line, field);
         if (random() % 10 == 0)
             line(field());
         line("--");
