@@ -168,6 +168,15 @@ struct exact_masks {
     std::uint64_t rare;  // zero and Ctrl-Z
 };
 
+// The exact way's masks from a variant's block masks and its test for one
+// byte value.
+template <block_masks (*MASKS)(const unsigned char*), std::uint64_t (*EQUAL)(const unsigned char*, unsigned char)>
+exact_masks exact_of(const unsigned char* block)
+{
+    const block_masks m = MASKS(block);
+    return {m.cr, EQUAL(block, '#'), m.zero | m.ctrl_z};
+}
+
 // mark_lines of every variant: PLAIN gives a block's LF mask and whether
 // anything in it sends it the exact way, EXACT the exact way's other masks.
 // The AVX2 variant flattens this into a function built for AVX2, so that
@@ -228,16 +237,11 @@ std::uint64_t portable_plain(const unsigned char* block, std::uint64_t& odd)
     return m.lf;
 }
 
-exact_masks portable_exact(const unsigned char* block)
-{
-    const block_masks m = portable_masks(block);
-    return {m.cr, portable_equal(block, '#'), m.zero | m.ctrl_z};
-}
-
 lines_marked portable_mark_lines(const unsigned char* from, std::size_t size, line_marks& marks, std::size_t longest,
                                  std::uint32_t base, std::uint32_t* ends)
 {
-    return mark_with_plain_way<portable_plain, portable_exact, false>(from, size, marks, longest, base, ends);
+    return mark_with_plain_way<portable_plain, exact_of<portable_masks, portable_equal>, false>(
+        from, size, marks, longest, base, ends);
 }
 
 inline unsigned fold(unsigned c)
@@ -373,16 +377,11 @@ inline std::uint64_t sse2_plain(const unsigned char* block, std::uint64_t& odd)
     return lf;
 }
 
-exact_masks sse2_exact(const unsigned char* block)
-{
-    const block_masks m = sse2_masks(block);
-    return {m.cr, sse2_equal(block, '#'), m.zero | m.ctrl_z};
-}
-
 lines_marked sse2_mark_lines(const unsigned char* from, std::size_t size, line_marks& marks, std::size_t longest,
                              std::uint32_t base, std::uint32_t* ends)
 {
-    return mark_with_plain_way<sse2_plain, sse2_exact, false>(from, size, marks, longest, base, ends);
+    return mark_with_plain_way<sse2_plain, exact_of<sse2_masks, sse2_equal>, false>(
+        from, size, marks, longest, base, ends);
 }
 
 inline unsigned sse2_special(const unsigned char* at)
