@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "check.h"
-#include "platform/text_stream.h"
+#include "cardfile.h"
 
 namespace qfind {
 

@@ -71,7 +71,7 @@ std::size_t seen_before(name_table& table, const char* name, std::size_t length,
 // position have to tell.
 void tell(check_run& run, std::size_t line_number, const char* kind, const text_line& message)
 {
-    raw_advance(*run.scan, run.stream->next, true);
+    raw_advance(*run.scan, run.stream->bytes.next, true);
     report(run, line_number, kind, message);
 }
 
@@ -181,10 +181,10 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
     for (;;) {
         // The search tests the end-of-file indicator before each record; a
         // Ctrl-Z ends the list for the checker there as well.
-        if ((place == PLACE_NAME || resynchronising) && stream.end_of_file)
+        if ((place == PLACE_NAME || resynchronising) && stream.bytes.end_of_file)
             break;
         const int result = read_line(stream, line, length);
-        raw_advance(scan, stream.next, false);
+        raw_advance(scan, stream.bytes.next, false);
         if (result == READ_ERROR) {
             run.result.unreadable = true;
             text_line message;
@@ -214,9 +214,9 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
         previous = at;
         // A line that the fill's test found clean needs no test of its own:
         // it lies whole in the fill, from the clean part on, ended by CR LF.
-        const auto taken = static_cast<std::size_t>(stream.next - stream.buffer);
-        const bool clean = scan.clean_from != nullptr && length < LINE_SIZE - 2 && stream.next <= scan.clean_to &&
-                           taken >= length + 2 + static_cast<std::size_t>(scan.clean_from - stream.buffer);
+        const auto taken = static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer);
+        const bool clean = scan.clean_from != nullptr && length < LINE_SIZE - 2 && stream.bytes.next <= scan.clean_to &&
+                           taken >= length + 2 + static_cast<std::size_t>(scan.clean_from - stream.bytes.buffer);
         if (!clean)
             check_bytes(run, at, line, length);
         if (resynchronising) {
@@ -348,7 +348,7 @@ check_result check_list(const char* name, byte_supply supply, void* context, con
     if (options.verbose)
         names.reset(static_cast<name_table*>(std::calloc(1, sizeof(name_table))));
     walk(run, *stream, scan, names.get());
-    raw_finish(scan, stream->next);
+    raw_finish(scan, stream->bytes.next);
     return run.result;
 }
 

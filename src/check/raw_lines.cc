@@ -13,9 +13,6 @@
 namespace qfind {
 namespace {
 
-constexpr unsigned char CR = 0x0D;
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char CTRL_Z = 0x1A;
 constexpr std::size_t LONGEST_LINE = 254;
 constexpr std::size_t PIECE = 255;
 
