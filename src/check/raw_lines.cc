@@ -8,10 +8,42 @@
 
 #include "check_internal.h"
 #include "check_texts.h"
-#include "platform/byte_scan.h"
 
 namespace qfind {
 namespace {
+
+constexpr std::size_t SCAN_BLOCK = 64;
+
+// The first LF, CR, Ctrl-Z or zero byte in [from, to), or `to`.
+const unsigned char* find_special(const unsigned char* from, const unsigned char* to)
+{
+    for (; from < to; ++from) {
+        const unsigned char c = *from;
+        if (c <= CTRL_Z && (c == LF || c == CR || c == CTRL_Z || c == 0))
+            return from;
+    }
+    return to;
+}
+
+struct block_masks {
+    std::uint64_t lf = 0;
+    std::uint64_t cr = 0;
+    std::uint64_t ctrl_z = 0;
+    std::uint64_t zero = 0;
+};
+
+block_masks masks_of(const unsigned char* block)
+{
+    block_masks m;
+    for (std::size_t i = 0; i < SCAN_BLOCK; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        m.lf |= block[i] == LF ? bit : 0;
+        m.cr |= block[i] == CR ? bit : 0;
+        m.ctrl_z |= block[i] == CTRL_Z ? bit : 0;
+        m.zero |= block[i] == 0 ? bit : 0;
+    }
+    return m;
+}
 
 constexpr std::size_t LONGEST_LINE = 254;
 constexpr std::size_t PIECE = 255;
@@ -120,7 +152,7 @@ void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end
             keep(scan, c);
         // The rest of the line up to the next byte that matters.
         if (scan.length != 0 && !scan.after_cr) {
-            const unsigned char* stop = scanner().find_special(at, end);
+            const unsigned char* stop = find_special(at, end);
             scan.length += static_cast<std::size_t>(stop - at);
             scan.last_is_cr = scan.last_is_cr && stop == at;
             at = stop;
@@ -135,7 +167,7 @@ void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end
 // line that the first LF ends can be too long.
 bool scan_plain(raw_scan& scan, const unsigned char* at)
 {
-    const block_masks m = scanner().masks(at);
+    const block_masks m = masks_of(at);
     const std::uint64_t lf = m.lf;
     if ((m.zero | m.ctrl_z) != 0 || m.cr << 1 != lf || (m.cr >> 63) != 0)
         return false;

@@ -1,6 +1,6 @@
 // The fast scanner against the exact reader: a search over the same bytes
-// with and without scan_plain_records must find the same records, end the
-// same way and leave the same line count.
+// with and without the scanner must find the same records, end the same way
+// and leave the same line count, with every variant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cardfile.h"
+#include "scanner.h"
 #include "support/byte_feed.h"
 #include "support/card_view.h"
 #include "support/plain_reader.h"
@@ -62,7 +63,7 @@ outcome search(const std::string& input, std::size_t chunk, bool fast)
     outcome got;
     while (!stream.bytes.end_of_file) {
         if (fast)
-            scan_plain_records(stream, wanted_in_buffer, take_hit, &got);
+            scanner().scan(stream, wanted_in_buffer, take_hit, &got);
         int result = read_card_name(stream, card);
         const bool hit = result == READ_OK && wanted_name(card.name);
         if (result == READ_OK)
@@ -116,7 +117,7 @@ std::string plain_records(std::mt19937& random, std::size_t records)
     return out;
 }
 
-TEST(scan_plain_records, finds_what_the_exact_reader_finds)
+TEST(scan_records, finds_what_the_exact_reader_finds)
 {
     test_support::for_each_scanner([] {
         std::mt19937 random(20261225);
@@ -155,7 +156,7 @@ void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
     });
 }
 
-TEST(scan_plain_records, same_records_wherever_the_buffer_ends)
+TEST(scan_records, same_records_wherever_the_buffer_ends)
 {
     sweep_buffer_end(4096, 400, 1);
     sweep_buffer_end(SOURCE_BUFFER_SIZE, 400, 17);
@@ -168,7 +169,7 @@ bool wanted_none(void*, const unsigned char*, std::size_t)
 
 // The fast scanner must pass over every plain record by itself, whatever
 // its shape, and stop exactly before the first record it cannot settle.
-TEST(scan_plain_records, passes_over_every_plain_shape)
+TEST(scan_records, passes_over_every_plain_shape)
 {
     const std::string shapes[] = {
         "N\r\nT\r\n\r\nA\r\nI\r\nR\r\n--\r\n",
@@ -193,7 +194,7 @@ TEST(scan_plain_records, passes_over_every_plain_shape)
             text_stream stream;
             feed.attach(stream);
             ASSERT_EQ(static_cast<long>(input.size()), source_refill(stream.bytes));
-            EXPECT_FALSE(scan_plain_records(stream, wanted_none, nullptr, nullptr));
+            EXPECT_EQ(SCAN_EXACT, scanner().scan(stream, wanted_none, nullptr, nullptr));
             SCOPED_TRACE("first shape " + std::to_string(first));
             EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
             EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
