@@ -48,6 +48,18 @@ card_view view_of_record(const unsigned char* start, std::size_t text)
     return card;
 }
 
+std::size_t hand_on(const unsigned char* begin, const settled* batch, std::size_t count, name_test wanted,
+                    record_taker take, void* context)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        const settled& r = batch[k];
+        if (wanted(context, begin + r.name_start, r.name_length) &&
+            !take(context, view_of_record(begin + r.name_start, r.text)))
+            return k;
+    }
+    return count;
+}
+
 namespace {
 
 // ---- portable -------------------------------------------------------------

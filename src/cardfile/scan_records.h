@@ -16,7 +16,6 @@
 // record.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <cstdint>
@@ -65,6 +64,28 @@ inline line_bits bad_lines(std::uint64_t bad, std::uint64_t lf, std::size_t firs
     return lines;
 }
 
+// A record settled and not yet handed on: where its name line begins, the
+// name's length, where its separator's LF stands, its text lines, and the
+// LFs from the scan's start to that one.
+struct settled {
+    std::uint32_t name_start;
+    std::uint32_t name_length;
+    std::uint32_t end;
+    std::uint32_t text;
+    std::size_t lines;
+};
+
+// Settled records are handed on in batches, so that the walk over the
+// blocks calls nothing and keeps its state in registers.
+inline constexpr std::size_t BATCH = 64;
+inline constexpr std::size_t MOST_PER_BLOCK = MOST_PENDING / (PLACE_AFTER_TEXT - 1) + 1;
+
+// Hands on the `count` records of `batch`: their names to `wanted`, each
+// wanted record's view to `take`. The number of the record that `take` said
+// false to, or `count` when it said false to none.
+std::size_t hand_on(const unsigned char* begin, const settled* batch, std::size_t count, name_test wanted,
+                    record_taker take, void* context);
+
 // Masks: the block_bits of the 64 bytes at a pointer (reads the LOOK_BACK
 // bytes before them, and may read 63 bytes past the bytes at hand). Pack:
 // the bits of a mask at the places of the set bits of another, packed low
@@ -72,129 +93,147 @@ inline line_bits bad_lines(std::uint64_t bad, std::uint64_t lf, std::size_t firs
 // (pdep and tzcnt).
 template <block_bits (*Masks)(const unsigned char*), std::uint64_t (*Pack)(std::uint64_t, std::uint64_t),
           unsigned (*Select)(std::uint64_t, unsigned)>
-struct record_walk {
-    const unsigned char* begin;
-    std::size_t size;
-    name_test wanted;
-    record_taker take;
-    void* context;
-    std::size_t record = 0;      // where the first record not yet settled begins
-    std::size_t run = 0;         // bytes since the last LF, before the block
-    std::size_t after_lf = 0;    // just after the last LF of the blocks before
-    std::size_t lf_count = 0;    // the LFs of all the blocks taken
-    std::uint64_t comment = 0;   // 1: a comment line runs on into the block
+int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context)
+{
+    const unsigned char* const begin = stream.bytes.next;
+    // A window is far smaller than 4 GiB: offsets fit in 32 bits.
+    const std::size_t size = static_cast<std::size_t>(stream.bytes.limit - begin);
+    if (size == 0)
+        return SCAN_MORE;
+    int stop = SCAN_MORE;
+    settled batch[BATCH];
+    std::size_t batched = 0;
+    std::size_t record = 0;       // where the first record not yet settled begins
+    std::size_t lines_done = 0;   // the LFs before it
+    std::size_t run = 0;          // bytes since the last LF, before the block
+    std::size_t after_lf = 0;     // just after the last LF of the blocks before
+    std::size_t lf_count = 0;     // the LFs of the blocks before
+    std::uint64_t comment = 0;    // 1: a comment line runs on into the block
     // The lines not yet settled, one bit each, the first record's name first.
     line_bits empty = 0;
     line_bits separator = 0;
     line_bits bad = 0;
     std::size_t pending = 0;
-    bool name_known = false;
-    std::size_t name_start = 0;  // where the first record's name line begins
-    std::size_t name_end = 0;    // its LF
+    constexpr std::size_t UNKNOWN = ~std::size_t{0};
+    std::size_t name_start = 0;       // where the first record's name line begins
+    std::size_t name_end = UNKNOWN;   // its LF, once it is known
 
-    // Takes the block at `at`, with its bits `m`: SCAN_MORE to go on.
-    [[gnu::always_inline]] int block(block_bits m, std::size_t at)
-    {
-        if (size - at < SCAN_BLOCK) {
-            const std::uint64_t here = (std::uint64_t{1} << (size - at)) - 1;
-            m.lf &= here;
-            m.comment &= here;
-            m.empty &= here;
-            m.separator &= here;
-            m.bad &= here;
-        }
-        const std::uint64_t lf = m.lf;
-        // Whether a block holds an LF follows no pattern: no branch on it.
-        const bool has_lf = lf != 0;
-        const bool long_line = has_lf & (run + static_cast<std::size_t>(std::countr_zero(lf)) > PLAIN_LINE);
-        // A comment line's "#" added to the bytes that are no LF carries on
-        // up to its LF, the carry out of the block into the next.
-        const std::uint64_t part = ~lf + m.comment;
-        const std::uint64_t sum = part + comment;
-        comment = (part < m.comment) | (sum < part);
-        const std::uint64_t lines = lf & ~(sum & lf);
-        const auto count = static_cast<std::size_t>(std::popcount(lines));
-        // A bad byte in a comment line counts for the line after it; a
-        // block of little but line ends leaves its record to the exact reader.
-        if ((m.bad != 0) | long_line | (pending + count >= MOST_PENDING)) [[unlikely]] {
-            if (pending + count >= MOST_PENDING)
-                return SCAN_EXACT;
-            bad |= bad_lines(m.bad, lines, pending);
-            if (long_line)
-                bad |= line_bits{1} << pending;
-        }
-        empty |= Pack(m.empty, lines) << pending;
-        separator |= Pack(m.separator, lines) << pending;
-        // The number, among the lines not settled, of this block's first line.
-        auto first = static_cast<long>(pending);
-        pending += count;
-        lf_count += static_cast<std::size_t>(std::popcount(lf));
-        const auto after_last = static_cast<std::size_t>(std::countl_zero(lf));
-        run = (run & (std::size_t{0} - !has_lf)) + after_last;
-
-        // The records whose separator line ends in this block.
-        for (;;) {
-            if (!name_known) {
-                if (pending == 0)
-                    break;
-                const unsigned bit = Select(lines, static_cast<unsigned>(-first));
-                const std::uint64_t lf_before = lf & ((std::uint64_t{1} << bit) - 1);
-                name_start = lf_before != 0 ? at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf_before))
-                                            : after_lf;
-                name_end = at + bit;
-                name_known = true;
-            }
-            const auto text = static_cast<std::size_t>(
-                std::countr_zero((static_cast<unsigned>(empty >> PLACE_TEXT) & 0x1Fu) | 0x20u));
-            const std::size_t last = PLACE_TEXT + text + (text < TEXT_LINES ? 1 : 0) + 3;
-            if (pending <= last)
-                break;
-            if (((separator >> last) & 1) == 0 || (bad & ((line_bits{2} << last) - 1)) != 0)
-                return SCAN_EXACT;
-            const std::size_t end = at + Select(lines, static_cast<unsigned>(static_cast<long>(last) - first));
-            const std::size_t name_length =
-                name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
-            const bool hit = wanted(context, begin + name_start, name_length);
-            record = end + 1;
-            if (hit && !take(context, view_of_record(begin + name_start, text)))
-                return SCAN_ENDED;
-            empty >>= last + 1;
-            separator >>= last + 1;
-            bad >>= last + 1;
-            pending -= last + 1;
-            first -= static_cast<long>(last + 1);
-            name_known = false;
-        }
-        const std::size_t keep = std::size_t{0} - !has_lf;
-        after_lf = (after_lf & keep) | ((at + SCAN_BLOCK - after_last) & ~keep);
-        return SCAN_MORE;
-    }
-};
-
-template <block_bits (*Masks)(const unsigned char*), std::uint64_t (*Pack)(std::uint64_t, std::uint64_t),
-          unsigned (*Select)(std::uint64_t, unsigned)>
-int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context)
-{
-    const unsigned char* const begin = stream.bytes.next;
-    const std::size_t size = static_cast<std::size_t>(stream.bytes.limit - begin);
-    if (size == 0)
-        return SCAN_MORE;
-    record_walk<Masks, Pack, Select> walk{begin, size, wanted, take, context};
     // The bytes before the first block are none of the scanner's: it
     // begins a line, as if after an LF.
     unsigned char first[LOOK_BACK + SCAN_BLOCK] = {0, 0, 0, LF};
     std::memcpy(first + LOOK_BACK, begin, size < SCAN_BLOCK ? size : SCAN_BLOCK);
-    int stop = walk.block(Masks(first + LOOK_BACK), 0);
-    std::size_t at = SCAN_BLOCK;
-    for (; stop == SCAN_MORE && at < size; at += SCAN_BLOCK)
-        stop = walk.block(Masks(begin + at), at);
-    // The bytes the blocks taken cover.
-    const std::size_t scanned = at < size ? at : size;
-    stream.bytes.next = begin + walk.record;
-    if (walk.record != 0) {
+    block_bits m = Masks(first + LOOK_BACK);
+    std::size_t at = 0;
+    // The blocks, a batch of records at a time: the loop over them calls
+    // nothing, and what it settles is handed on between two batches.
+    while (stop == SCAN_MORE) {
+        for (;;) {
+            const std::size_t left = size - at;
+            const std::uint64_t here = left >= SCAN_BLOCK ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+            const std::uint64_t lf = m.lf & here;
+            // Whether a block holds an LF follows no pattern: no branch on it.
+            const bool has_lf = lf != 0;
+            const auto after_last = static_cast<std::size_t>(std::countl_zero(lf));
+            const bool long_line = has_lf & (run + static_cast<std::size_t>(std::countr_zero(lf)) > PLAIN_LINE);
+            // A comment line's "#" added to the bytes that are no LF carries
+            // on up to its LF, the carry out of the block into the next.
+            const std::uint64_t starts = m.comment & here;
+            const std::uint64_t part = ~lf + starts;
+            const std::uint64_t sum = part + comment;
+            comment = (part < starts) | (sum < part);
+            const std::uint64_t lines = lf & ~sum;
+            const auto count = static_cast<std::size_t>(std::popcount(lines));
+            const std::uint64_t bad_bytes = m.bad & here;
+            // A bad byte in a comment line counts for the line after it; a
+            // block of little but line ends leaves its record to the exact
+            // reader.
+            if ((bad_bytes != 0) | long_line | (pending + count >= MOST_PENDING)) [[unlikely]] {
+                if (pending + count >= MOST_PENDING) {
+                    stop = SCAN_EXACT;
+                    break;
+                }
+                bad |= bad_lines(bad_bytes, lines, pending);
+                if (long_line)
+                    bad |= line_bits{1} << pending;
+            }
+            empty |= Pack(m.empty & here, lines) << pending;
+            separator |= Pack(m.separator & here, lines) << pending;
+            // The number, among the lines not settled, of this block's first line.
+            auto first_line = static_cast<long>(pending);
+            pending += count;
+            // Where the first record's name line ends, once it has.
+            if ((name_end == UNKNOWN) & (pending != 0)) {
+                const unsigned bit = Select(lines, static_cast<unsigned>(-first_line));
+                const std::uint64_t lf_before = lf & ((std::uint64_t{1} << bit) - 1);
+                name_start = lf_before != 0 ? at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf_before))
+                                            : after_lf;
+                name_end = at + bit;
+            }
+            // The records whose separator line ends in this block: a record
+            // has at least seven lines.
+            while (pending > PLACE_AFTER_TEXT - 1) {
+                const auto text = static_cast<std::size_t>(
+                    std::countr_zero((static_cast<unsigned>(empty >> PLACE_TEXT) & 0x1Fu) | 0x20u));
+                const std::size_t last = PLACE_TEXT + text + (text < TEXT_LINES ? 1 : 0) + 3;
+                if (pending <= last)
+                    break;
+                if (((separator >> last) & 1) == 0 || (bad & ((line_bits{2} << last) - 1)) != 0) {
+                    stop = SCAN_EXACT;
+                    break;
+                }
+                const unsigned bit = Select(lines, static_cast<unsigned>(static_cast<long>(last) - first_line));
+                const std::size_t name_length =
+                    name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
+                const std::size_t lines_to_end =
+                    lf_count + static_cast<std::size_t>(std::popcount(lf & ((std::uint64_t{2} << bit) - 1)));
+                batch[batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
+                                    static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
+                                    lines_to_end};
+                empty >>= last + 1;
+                separator >>= last + 1;
+                bad >>= last + 1;
+                pending -= last + 1;
+                first_line -= static_cast<long>(last + 1);
+                name_end = UNKNOWN;
+                // The next record's name line, when it ends in this block too.
+                if (pending != 0) {
+                    const unsigned name_bit = Select(lines, static_cast<unsigned>(-first_line));
+                    const std::uint64_t lf_before = lf & ((std::uint64_t{1} << name_bit) - 1);
+                    name_start = at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf_before));
+                    name_end = at + name_bit;
+                }
+            }
+            if (stop != SCAN_MORE)
+                break;
+            lf_count += static_cast<std::size_t>(std::popcount(lf));
+            const std::size_t keep = std::size_t{0} - !has_lf;
+            run = (run & keep) + after_last;
+            after_lf = (after_lf & keep) | ((at + SCAN_BLOCK - after_last) & ~keep);
+            at += SCAN_BLOCK;
+            if (at >= size)
+                break;
+            m = Masks(begin + at);
+            // A batch with no room for the records of one more block is
+            // handed on before that block.
+            if (batched > BATCH - MOST_PER_BLOCK) [[unlikely]]
+                break;
+        }
+        if (batched != 0) {
+            const std::size_t ended = hand_on(begin, batch, batched, wanted, take, context);
+            const settled& passed = batch[ended < batched ? ended : batched - 1];
+            record = passed.end + 1;
+            lines_done = passed.lines;
+            if (ended < batched)
+                stop = SCAN_ENDED;
+            batched = 0;
+        }
+        if (at >= size)
+            break;
+    }
+    stream.bytes.next = begin + record;
+    if (record != 0) {
         // Every LF up to the last record passed counts, comment lines' too.
-        const auto after = static_cast<std::size_t>(std::count(begin + walk.record, begin + scanned, LF));
-        stream.lines_taken += walk.lf_count - after;
+        stream.lines_taken += lines_done;
         stream.line_number = stream.lines_taken;
         stream.column = 0;
     }
