@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/line_editor.h"
 #include "platform/output.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
@@ -69,7 +70,8 @@ text_stream& standard_input()
 {
     if (stdin_stream.supply == nullptr) {
         const bool closed = !prepare_standard_input();
-        stream_attach(stdin_stream, closed ? read_closed : read_user_input, &stdin_descriptor);
+        const byte_supply typed = line_editor_wanted() ? read_edited_input : read_user_input;
+        stream_attach(stdin_stream, closed ? read_closed : typed, &stdin_descriptor);
         stdin_stream.terminal = !closed && user_terminal.input_terminal;
         stdin_stream.flushes_output = true;
     }
