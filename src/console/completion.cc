@@ -3,7 +3,6 @@
 // read from the side's card list exactly as a search reads it.
 #include <cstdint>
 #include <cstring>
-#include <unordered_set>
 
 #include "cardfile.h"
 #include "console.h"
@@ -120,12 +119,31 @@ struct open_list {
     bool opened;
 };
 
-std::uint64_t name_hash(const char* name)
+// The names found so far, by a hash of their bytes, so that a name that
+// several cards share is offered once. Past three quarters full, names are
+// no longer told apart: they only count.
+constexpr std::size_t SEEN_SIZE = 8192;
+constinit std::uint64_t seen[SEEN_SIZE];
+constinit std::size_t seen_count = 0;
+
+// True when `name` was not seen before in this completion.
+bool first_sight(const char* name)
 {
     std::uint64_t hash = 14695981039346656037u;
     for (; *name != 0; ++name)
         hash = (hash ^ static_cast<unsigned char>(*name)) * 1099511628211u;
-    return hash;
+    hash |= 1;  // 0 marks a free place
+    if (4 * seen_count >= 3 * SEEN_SIZE)
+        return true;
+    for (std::size_t at = hash % SEEN_SIZE;; at = (at + 1) % SEEN_SIZE) {
+        if (seen[at] == hash)
+            return false;
+        if (seen[at] == 0) {
+            seen[at] = hash;
+            ++seen_count;
+            return true;
+        }
+    }
 }
 
 // The search word, from the names of the side's list that the command
@@ -137,14 +155,15 @@ void complete_name(const word_at_cursor& word, const char* line, int side, int m
     const open_list opened(card_list_files[side]);
     if (!opened.opened)
         return;
-    std::unordered_set<std::uint64_t> seen;
+    std::memset(seen, 0, sizeof seen);
+    seen_count = 0;
     char common[NAME_SIZE] = {};
     std::size_t common_length = 0;
     // The search's own loop: it stops where a search stops.
     while (!list.end_of_file && read_card(list, card) == READ_OK) {
         const bool hit = method == MATCH_PART ? match_part(card.name, key) != 0
                                               : compare_nocase_n(card.name, key, key_length) == 0;
-        if (!hit || !seen.insert(name_hash(card.name)).second)
+        if (!hit || !first_sight(card.name))
             continue;
         add_name(result, card.name);
         if (result.found == 1) {

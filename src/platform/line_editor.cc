@@ -23,6 +23,7 @@
 #include <locale.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/encoding.h"
@@ -610,6 +611,17 @@ long read_edited_input(void* context, unsigned char* into, std::size_t capacity)
         editor_state = start_editor() ? state::EDITING : state::PLAIN;
     if (editor_state == state::PLAIN)
         return read_user_input(context, into, capacity);
+    // Keys typed once the prompt shows are the editor's to echo: the
+    // terminal stops echoing before the prompt is written. The library
+    // takes a terminal that is not in canonical mode for one of its own,
+    // and puts back the terminal's own modes when the line is done.
+    termios modes {};
+    if (typed_left == 0 && ::tcgetattr(0, &modes) == 0 && (modes.c_lflag & ICANON) != 0) {
+        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+        ::tcsetattr(0, TCSANOW, &modes);
+    }
     // What is still to be shown goes first: its last line is the prompt.
     out_flush();
     edited.raw = edited_bytes;
