@@ -473,7 +473,7 @@ unsigned char end_or_delete(EditLine* el, int)
 
 // ---- Reading a line ----------------------------------------------------------------
 
-const char* current_prompt(EditLine*)
+char* current_prompt(EditLine*)
 {
     return prompt;
 }
