@@ -2,7 +2,10 @@
 // splitter will take them, and the card names that the command would find,
 // read from the side's card list exactly as a search reads it.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "cardfile.h"
 #include "console.h"
@@ -107,16 +110,26 @@ void put_replacement(completion& result, const char* name, std::size_t count, bo
     *out = 0;
 }
 
-// One card list is read at a time; Tab reads it again each time.
-constinit text_stream list;
+// The record of the list being read; the list's stream is made for each
+// Tab, so that the program carries no second stream's buffer for it.
 constinit card_record card;
 
+// The card list of the side, open while a Tab reads it.
 struct open_list {
-    explicit open_list(const char* name) : opened(stream_open(list, name)) {}
-    ~open_list() { stream_close(list); }
+    explicit open_list(const char* name)
+        : stream(static_cast<text_stream*>(std::malloc(sizeof(text_stream))), &std::free)
+    {
+        opened = stream && stream_open(*new (stream.get()) text_stream, name);
+    }
+    ~open_list()
+    {
+        if (stream)
+            stream_close(*stream);
+    }
     open_list(const open_list&) = delete;
     open_list& operator=(const open_list&) = delete;
-    bool opened;
+    std::unique_ptr<text_stream, decltype(&std::free)> stream;
+    bool opened = false;
 };
 
 // The names found so far, by a hash of their bytes, so that a name that
@@ -155,6 +168,7 @@ void complete_name(const word_at_cursor& word, const char* line, int side, int m
     const open_list opened(card_list_files[side]);
     if (!opened.opened)
         return;
+    text_stream& list = *opened.stream;
     std::memset(seen, 0, sizeof seen);
     seen_count = 0;
     char common[NAME_SIZE] = {};
