@@ -112,7 +112,7 @@ void put_replacement(completion& result, const char* name, std::size_t count, bo
 
 // The record of the list being read; the list's stream is made for each
 // Tab, so that the program carries no second stream's buffer for it.
-constinit card_record card;
+constinit card_record card = {};
 
 // The card list of the side, open while a Tab reads it.
 struct open_list {
@@ -136,7 +136,7 @@ struct open_list {
 // several cards share is offered once. Past three quarters full, names are
 // no longer told apart: they only count.
 constexpr std::size_t SEEN_SIZE = 8192;
-constinit std::uint64_t seen[SEEN_SIZE];
+constinit std::uint64_t seen[SEEN_SIZE] = {};
 constinit std::size_t seen_count = 0;
 
 // True when `name` was not seen before in this completion.
