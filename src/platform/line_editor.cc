@@ -42,6 +42,7 @@ struct editline_library {
     decltype(&::el_end) end;
     decltype(&::el_gets) gets;
     decltype(&::el_set) set;
+    decltype(&::el_wset) wide_set;
     decltype(&::el_line) line;
     decltype(&::el_insertstr) insert;
     decltype(&::el_deletestr) erase;
@@ -65,7 +66,7 @@ bool load(editline_library& lib)
     if (library == nullptr)
         return false;
     const bool found = find(library, "el_init", lib.init) && find(library, "el_end", lib.end) &&
-                       find(library, "el_gets", lib.gets) && find(library, "el_set", lib.set) &&
+                       find(library, "el_gets", lib.gets) && find(library, "el_set", lib.set) && find(library, "el_wset", lib.wide_set) &&
                        find(library, "el_line", lib.line) && find(library, "el_insertstr", lib.insert) &&
                        find(library, "el_deletestr", lib.erase) && find(library, "el_cursor", lib.cursor) && find(library, "history_init", lib.history_init) &&
                        find(library, "history_end", lib.history_end) && find(library, "history", lib.history);
@@ -504,9 +505,11 @@ bool start_editor()
     // Ctrl-U and Ctrl-W erase back from the cursor, as in a shell.
     lib.set(editor, EL_BIND, "^U", "vi-kill-line-prev", nullptr);
     lib.set(editor, EL_BIND, "^W", "ed-delete-prev-word", nullptr);
-    lib.set(editor, EL_ADDFN, "qfind-complete", "complete a card name", complete_word);
+    // The keys of the program's own; named in wide text, which the library
+    // keeps as it is given (it would copy narrow names and never free them).
+    lib.wide_set(editor, EL_ADDFN, L"qfind-complete", L"complete a card name", complete_word);
     lib.set(editor, EL_BIND, "^I", "qfind-complete", nullptr);
-    lib.set(editor, EL_ADDFN, "qfind-end-or-delete", "end the input or delete a character", end_or_delete);
+    lib.wide_set(editor, EL_ADDFN, L"qfind-end-or-delete", L"end the input or delete a character", end_or_delete);
     lib.set(editor, EL_BIND, "^D", "qfind-end-or-delete", nullptr);
     if (keeps_history())
         load_history();

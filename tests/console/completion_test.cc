@@ -3,11 +3,11 @@
 // as a search reads them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "console.h"
 #include "platform/line_editor.h"
@@ -31,11 +31,11 @@ class completion_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/qfind-completion-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(name));
-        directory = name;
-        ASSERT_NE(nullptr, getcwd(before, sizeof before));
-        ASSERT_EQ(0, chdir(name));
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        directory = std::filesystem::temp_directory_path() / ("qfind-completion-" + std::to_string(now));
+        std::filesystem::create_directory(directory);
+        before = std::filesystem::current_path();
+        std::filesystem::current_path(directory);
         write("corp.txt", record(GATE) + record("Side Door") + record("Sidewinder") + record("Side Door") +
                               record("Sidecar") + record("Say \"Hi\" now") + record(NEEDLE));
         // A search stops at the broken record: what follows is never found.
@@ -44,10 +44,8 @@ protected:
 
     void TearDown() override
     {
-        ASSERT_EQ(0, chdir(before));
-        for (const char* name : {"/corp.txt", "/runner.txt"})
-            unlink((directory + name).c_str());
-        rmdir(directory.c_str());
+        std::filesystem::current_path(before);
+        std::filesystem::remove_all(directory);
     }
 
     static void write(const char* name, const std::string& bytes)
@@ -58,8 +56,8 @@ protected:
         std::fclose(file);
     }
 
-    std::string directory;
-    char before[4096] = {};
+    std::filesystem::path directory;
+    std::filesystem::path before;
 };
 
 struct completion_case {
@@ -140,7 +138,7 @@ TEST_F(completion_test, lists_at_most_a_hundred_and_counts_the_rest)
 
 TEST_F(completion_test, a_list_that_cannot_be_opened_completes_nothing)
 {
-    ASSERT_EQ(0, unlink("corp.txt"));
+    ASSERT_TRUE(std::filesystem::remove("corp.txt"));
     completion result;
     complete_command("c a s", result);
     EXPECT_EQ(0u, result.found);
