@@ -66,7 +66,8 @@ void add_name(completion& result, const char* name)
 }
 
 // The letters of the side word or of the method word. A word already
-// begun with one of them only needs its blank.
+// begun with one of them only needs its blank (unless it holds a quote,
+// which the blank would fall inside).
 void complete_letters(const char* word, const char* typed, const char* letters, int (*meaning)(char),
                       completion& result)
 {
@@ -80,8 +81,10 @@ void complete_letters(const char* word, const char* typed, const char* letters, 
     if (meaning(typed[0]) < 0 || std::strlen(word) + 2 > sizeof result.replacement)
         return;
     add_name(result, typed);
-    std::strcpy(result.replacement, word);
-    std::strcat(result.replacement, " ");
+    if (std::strcmp(word, typed) == 0) {
+        std::strcpy(result.replacement, word);
+        std::strcat(result.replacement, " ");
+    }
 }
 
 // The bytes of `name` that a typed word can hold: a double quote can be in

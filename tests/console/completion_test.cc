@@ -77,6 +77,7 @@ TEST_F(completion_test, offers_what_the_command_would_find)
         {"q", "", 0, {}},
         {"c ", "", 2, {"A", "F", "P"}},
         {"c\tf", "f ", 2, {"f"}},
+        {"\"c", "", 0, {"c"}},
         // One name: the word is completed, in the name's own letters.
         {"c a " + GATE.substr(0, 2), GATE, 4, {GATE}},
         {"c f sidew", "Sidewinder", 4, {"Sidewinder"}},
