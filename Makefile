@@ -31,8 +31,11 @@ test:
 bench:
 	python3 bench/run.py $(BENCH_FLAGS)
 
-# Runs qfind on the sample card lists, readable on a UTF-8 terminal.
-demo: all
+# Runs qfind on the sample card lists, readable on a UTF-8 terminal, with
+# the line editor when its header can be installed.
+demo:
+	sh tools/install-needed.sh demo
+	$(MAKE) all
 	sh tools/demo.sh $(BUILD)/qfind samples
 
 # The programs (stripped), the manual pages, the sample lists and the
