@@ -72,13 +72,14 @@ struct settled {
     std::uint32_t name_length;
     std::uint32_t end;
     std::uint32_t text;
-    std::size_t lines;
+    std::uint32_t lines;
 };
 
 // Settled records are handed on in batches, so that the walk over the
 // blocks calls nothing and keeps its state in registers.
-inline constexpr std::size_t BATCH = 64;
+inline constexpr std::size_t BATCH = 24;
 inline constexpr std::size_t MOST_PER_BLOCK = MOST_PENDING / (PLACE_AFTER_TEXT - 1) + 1;
+static_assert(BATCH > MOST_PER_BLOCK, "a batch holds the records of a block");
 
 // Hands on the `count` records of `batch`: their names to `wanted`, each
 // wanted record's view to `take`. The number of the record that `take` said
@@ -188,7 +189,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                     lf_count + static_cast<std::size_t>(std::popcount(lf & ((std::uint64_t{2} << bit) - 1)));
                 batch[batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
                                     static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
-                                    lines_to_end};
+                                    static_cast<std::uint32_t>(lines_to_end)};
                 empty >>= last + 1;
                 separator >>= last + 1;
                 bad >>= last + 1;
