@@ -87,6 +87,21 @@ static_assert(BATCH > MOST_PER_BLOCK, "a batch holds the records of a block");
 std::size_t hand_on(const unsigned char* begin, const settled* batch, std::size_t count, name_test wanted,
                     record_taker take, void* context);
 
+// The masks of the block at `at` that is first or last of the `size` bytes
+// at `begin`, from a copy: before the first, the scan begins a line, as if
+// after an LF; after the last stand bytes that give no bit.
+template <block_bits (*Masks)(const unsigned char*)>
+[[gnu::noinline]] block_bits edge_masks(const unsigned char* begin, std::size_t at, std::size_t size)
+{
+    unsigned char copy[LOOK_BACK + SCAN_BLOCK];
+    std::memset(copy, 'x', sizeof copy);
+    copy[LOOK_BACK - 1] = LF;
+    const std::size_t from = at < LOOK_BACK ? 0 : at - LOOK_BACK;
+    const std::size_t to = size - at < SCAN_BLOCK ? size : at + SCAN_BLOCK;
+    std::memcpy(copy + LOOK_BACK - (at - from), begin + from, to - from);
+    return Masks(copy + LOOK_BACK);
+}
+
 // Masks: the block_bits of the 64 bytes at a pointer (reads the LOOK_BACK
 // bytes before them, and may read 63 bytes past the bytes at hand). Pack:
 // the bits of a mask at the places of the set bits of another, packed low
@@ -105,9 +120,9 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     settled batch[BATCH];
     std::size_t batched = 0;
     std::size_t record = 0;       // where the first record not yet settled begins
+    std::size_t done = 0;         // where the first record not yet handed on begins
     std::size_t lines_done = 0;   // the LFs before it
     std::size_t run = 0;          // bytes since the last LF, before the block
-    std::size_t after_lf = 0;     // just after the last LF of the blocks before
     std::size_t lf_count = 0;     // the LFs of the blocks before
     std::uint64_t comment = 0;    // 1: a comment line runs on into the block
     // The lines not yet settled, one bit each, the first record's name first.
@@ -116,35 +131,33 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     line_bits bad = 0;
     std::size_t pending = 0;
     constexpr std::size_t UNKNOWN = ~std::size_t{0};
-    std::size_t name_start = 0;       // where the first record's name line begins
-    std::size_t name_end = UNKNOWN;   // its LF, once it is known
+    std::size_t name_end = UNKNOWN;   // the LF of its name line, once it is known
 
-    // The bytes before the first block are none of the scanner's: it
-    // begins a line, as if after an LF.
-    unsigned char first[LOOK_BACK + SCAN_BLOCK] = {0, 0, 0, LF};
-    std::memcpy(first + LOOK_BACK, begin, size < SCAN_BLOCK ? size : SCAN_BLOCK);
-    block_bits m = Masks(first + LOOK_BACK);
     std::size_t at = 0;
     // The blocks, a batch of records at a time: the loop over them calls
     // nothing, and what it settles is handed on between two batches.
     while (stop == SCAN_MORE) {
         for (;;) {
-            const std::size_t left = size - at;
-            const std::uint64_t here = left >= SCAN_BLOCK ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
-            const std::uint64_t lf = m.lf & here;
+            // The first block and the last one are read from a copy: before
+            // the first, the scan begins a line, as if after an LF.
+            const block_bits m = (at != 0) & (size - at >= SCAN_BLOCK) ? Masks(begin + at)
+                                                                        : edge_masks<Masks>(begin, at, size);
+            const std::uint64_t lf = m.lf;
             // Whether a block holds an LF follows no pattern: no branch on it.
             const bool has_lf = lf != 0;
             const auto after_last = static_cast<std::size_t>(std::countl_zero(lf));
             const bool long_line = has_lf & (run + static_cast<std::size_t>(std::countr_zero(lf)) > PLAIN_LINE);
             // A comment line's "#" added to the bytes that are no LF carries
             // on up to its LF, the carry out of the block into the next.
-            const std::uint64_t starts = m.comment & here;
-            const std::uint64_t part = ~lf + starts;
-            const std::uint64_t sum = part + comment;
-            comment = (part < starts) | (sum < part);
-            const std::uint64_t lines = lf & ~sum;
+            std::uint64_t lines = lf;
+            if ((m.comment | comment) != 0) [[unlikely]] {
+                const std::uint64_t part = ~lf + m.comment;
+                const std::uint64_t sum = part + comment;
+                comment = (part < m.comment) | (sum < part);
+                lines = lf & ~sum;
+            }
             const auto count = static_cast<std::size_t>(std::popcount(lines));
-            const std::uint64_t bad_bytes = m.bad & here;
+            const std::uint64_t bad_bytes = m.bad;
             // A bad byte in a comment line counts for the line after it; a
             // block of little but line ends leaves its record to the exact
             // reader.
@@ -157,19 +170,14 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                 if (long_line)
                     bad |= line_bits{1} << pending;
             }
-            empty |= Pack(m.empty & here, lines) << pending;
-            separator |= Pack(m.separator & here, lines) << pending;
+            empty |= Pack(m.empty, lines) << pending;
+            separator |= Pack(m.separator, lines) << pending;
             // The number, among the lines not settled, of this block's first line.
             auto first_line = static_cast<long>(pending);
             pending += count;
             // Where the first record's name line ends, once it has.
-            if ((name_end == UNKNOWN) & (pending != 0)) {
-                const unsigned bit = Select(lines, static_cast<unsigned>(-first_line));
-                const std::uint64_t lf_before = lf & ((std::uint64_t{1} << bit) - 1);
-                name_start = lf_before != 0 ? at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf_before))
-                                            : after_lf;
-                name_end = at + bit;
-            }
+            if ((name_end == UNKNOWN) & (pending != 0))
+                name_end = at + Select(lines, static_cast<unsigned>(-first_line));
             // The records whose separator line ends in this block: a record
             // has at least seven lines.
             while (pending > PLACE_AFTER_TEXT - 1) {
@@ -183,6 +191,13 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                     break;
                 }
                 const unsigned bit = Select(lines, static_cast<unsigned>(static_cast<long>(last) - first_line));
+                // The name line is the first line of the record that is no
+                // comment line.
+                std::size_t name_start = record;
+                while (begin[name_start] == COMMENT_MARK) [[unlikely]]
+                    name_start += static_cast<std::size_t>(
+                        static_cast<const unsigned char*>(std::memchr(begin + name_start, LF, name_end - name_start)) -
+                        (begin + name_start)) + 1;
                 const std::size_t name_length =
                     name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
                 const std::size_t lines_to_end =
@@ -190,30 +205,22 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                 batch[batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
                                     static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
                                     static_cast<std::uint32_t>(lines_to_end)};
+                record = at + bit + 1;
                 empty >>= last + 1;
                 separator >>= last + 1;
                 bad >>= last + 1;
                 pending -= last + 1;
                 first_line -= static_cast<long>(last + 1);
-                name_end = UNKNOWN;
                 // The next record's name line, when it ends in this block too.
-                if (pending != 0) {
-                    const unsigned name_bit = Select(lines, static_cast<unsigned>(-first_line));
-                    const std::uint64_t lf_before = lf & ((std::uint64_t{1} << name_bit) - 1);
-                    name_start = at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf_before));
-                    name_end = at + name_bit;
-                }
+                name_end = pending != 0 ? at + Select(lines, static_cast<unsigned>(-first_line)) : UNKNOWN;
             }
             if (stop != SCAN_MORE)
                 break;
             lf_count += static_cast<std::size_t>(std::popcount(lf));
-            const std::size_t keep = std::size_t{0} - !has_lf;
-            run = (run & keep) + after_last;
-            after_lf = (after_lf & keep) | ((at + SCAN_BLOCK - after_last) & ~keep);
+            run = (run & (std::size_t{0} - !has_lf)) + after_last;
             at += SCAN_BLOCK;
             if (at >= size)
                 break;
-            m = Masks(begin + at);
             // A batch with no room for the records of one more block is
             // handed on before that block.
             if (batched > BATCH - MOST_PER_BLOCK) [[unlikely]]
@@ -222,7 +229,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         if (batched != 0) {
             const std::size_t ended = hand_on(begin, batch, batched, wanted, take, context);
             const settled& passed = batch[ended < batched ? ended : batched - 1];
-            record = passed.end + 1;
+            done = passed.end + 1;
             lines_done = passed.lines;
             if (ended < batched)
                 stop = SCAN_ENDED;
@@ -231,8 +238,8 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         if (at >= size)
             break;
     }
-    stream.bytes.next = begin + record;
-    if (record != 0) {
+    stream.bytes.next = begin + done;
+    if (done != 0) {
         // Every LF up to the last record passed counts, comment lines' too.
         stream.lines_taken += lines_done;
         stream.line_number = stream.lines_taken;
