@@ -50,12 +50,16 @@ LISTS = {
     "small": ("1M", 50, 3),
     "tiny": ("4K", 10, 4),
 }
-# Written only where the disk and the memory leave room for it (the
-# generator holds the whole list in memory twice), for peak memory alone.
+# For peak memory alone, written only where the disk and the memory leave
+# room for it: the generator needs more than three times its size in memory.
 HUGE = ("1G", 100, 5)
 GIB = 1 << 30
 HUGE_DISK = 3 * GIB     # free disk needed before it is written
-HUGE_MEMORY = 5 * GIB   # available memory needed to write it
+HUGE_MEMORY = 5 * GIB   # available memory needed to write it (it takes 3.3 GiB)
+
+# Each case's hyperfine run is repeated this many times, the runs shared out.
+ROUNDS = 3
+SMALL_ROUNDS = 5  # for the lists that take milliseconds
 
 # Every timed command runs in the C locale: grep then compares bytes, as
 # qfind does, and qfind looks at no locale at all.
@@ -109,7 +113,8 @@ def build(old):
         have[tool] = subprocess.run(["cmake", "--build", RELEASE, "--target", target],
                                     stdout=subprocess.DEVNULL).returncode == 0
         if not have[tool]:
-            print(f"bench: {target} does not build; its rows are left out", flush=True)
+            print(f"bench: {target} does not build (cmake --build {RELEASE} --target {target} "
+                  "says why); its rows are left out", flush=True)
     have["no hardening"] = cmake_option(ROOT, "QFIND_HARDENING")
     if have["no hardening"]:
         cmake_build(ROOT, os.path.dirname(QFIND_SOFT), "-DQFIND_HARDENING=OFF", targets=("qfind",))
@@ -238,13 +243,19 @@ def found_cards(output):
 
 def check_hits(info, pipe):
     """qfind must find exactly the names the generator planted, also when
-    the list comes through a pipe."""
+    the list comes through a pipe; iconv must take the whole list."""
     for name, gen in info.items():
         where = os.path.join(DATA, name)
         for word, expected in gen["hits"].items():
             got = found_cards(run([QFIND, "C", "P", word.lower()], cwd=where, capture_output=True).stdout)
             if got != expected:
                 sys.exit(f"bench: {name}: qfind found {got} cards for {word}, the list has {expected}")
+    # hyperfine ignores exit codes (grep and rg give 1 when nothing is
+    # found), so iconv's ratio means something only if it converts it all.
+    with open(os.path.join(DATA, "big", "corp.txt"), "rb") as f:
+        if subprocess.run(["iconv", "-f", "CP932", "-t", "UTF-8"], stdin=f, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, env=C_LOCALE).returncode != 0:
+            sys.exit("bench: iconv -f CP932 -t UTF-8 does not convert the whole 256 MB list")
     gen = info["small"]
     with open(os.path.join(DATA, "small", "corp.txt"), "rb") as f:
         through = run([QFIND, "C", "P", gen["marker"].lower()], cwd=pipe, stdin=f, capture_output=True).stdout
@@ -253,16 +264,27 @@ def check_hits(info, pipe):
                  f"the list has {gen['hits'][gen['marker']]}")
 
 
-def hyperfine(where, commands, runs, warmup, output="pipe", shell=False, env=None):
-    """Median wall seconds of each command, all in one hyperfine run; with
+def hyperfine(where, commands, runs, warmup, output="pipe", shell=False, env=None, rounds=ROUNDS):
+    """Median wall seconds of each command over `runs` runs, all in one
+    hyperfine run of each of `rounds` rounds (the machine's load drifts
+    more over one long run of a command than over the rounds); with
     `shell`, the commands are shell pipelines."""
     export = os.path.join(OUT, "hyperfine.json")
-    cmd = ["hyperfine", "-i", "--style", "basic", "--warmup", str(warmup), "--runs", str(runs),
-           "--output", output, "--export-json", export] + ([] if shell else ["-N"]) + [c for _, c in commands]
-    run(cmd, cwd=where, stdout=subprocess.DEVNULL, env=env or C_LOCALE)
-    with open(export) as f:
-        results = json.load(f)["results"]
-    return {label: r["median"] for (label, _), r in zip(commands, results)}
+    times = [[] for _ in commands]
+    each = -(-runs // rounds)
+    for round_ in range(rounds):
+        cmd = ["hyperfine", "-i", "--style", "basic", "--warmup", str(warmup if round_ == 0 else max(1, warmup // 4)),
+               "--runs", str(each), "--output", output, "--export-json", export] + \
+              ([] if shell else ["-N"]) + [c for _, c in commands]
+        # Its warnings (outliers, a first run slower) are left unshown.
+        done = subprocess.run(cmd, cwd=where, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env or C_LOCALE)
+        if done.returncode != 0:
+            sys.stderr.buffer.write(done.stderr)
+            sys.exit(f"bench: hyperfine failed in {where}")
+        with open(export) as f:
+            for kept, result in zip(times, json.load(f)["results"]):
+                kept.extend(result["times"])
+    return {label: statistics.median(t) for (label, _), t in zip(commands, times)}
 
 
 def peak_rss(where, argv, runs):
@@ -289,7 +311,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="few runs, for trying things out")
     parser.add_argument("--old", default=BASELINE, help="the revision to compare with")
     args = parser.parse_args()
-    runs = 5 if args.quick else args.runs
+    runs = 6 if args.quick else args.runs
     small_runs = 30 if args.quick else 200
     tiny_runs = 50 if args.quick else 300
     rss_runs = 3 if args.quick else 7
@@ -407,7 +429,7 @@ def main():
             ("qfind old", f"{QFIND_OLD} C P {marker}"),
             (label, f"{QFIND} C P {marker}"),
         ]
-        t4 = hyperfine(small, c4, small_runs, 20, env=env)
+        t4 = hyperfine(small, c4, small_runs, 20, env=env, rounds=SMALL_ROUNDS)
         run_of = "" if v is None else f" (run with QFIND_SCANNER={v})"
         add(f"4. 1 MB list, 2 % hits, into a pipe{run_of}", t4, "rg -c -i -F")
         aim(f"{v or 'qfind'}: 1 MB list / rg -c -i -F", t4[label] / t4["rg -c -i -F"], 0.5)
@@ -417,7 +439,7 @@ def main():
                (label, f"{QFIND} C P {marker}")]
         if v is None and have["no hardening"]:
             c4s.append(("qfind, hardening off", f"{QFIND_SOFT} C P {marker}"))
-        t4s = hyperfine(tiny, c4s, tiny_runs, 20, env=env)
+        t4s = hyperfine(tiny, c4s, tiny_runs, 20, env=env, rounds=SMALL_ROUNDS)
         add(f"4. start-up, {info['tiny']['bytes'] // 1024} KiB list{run_of}", t4s, "/bin/true")
         aim(f"{v or 'qfind'}: start-up / /bin/true", t4s[label] / t4s["/bin/true"], 1.3)
         if v is None:
@@ -486,7 +508,8 @@ def main():
          f"all-hit 256 MB {info['all']['records']} records, 1 MB {info['small']['records']} records, "
          f"start-up {info['tiny']['bytes']} bytes {info['tiny']['records']} records, "
          + (f"1 GB {info['huge']['records']} records" if "huge" in info else f"no 1 GB list ({huge_skipped})"))
-    emit(f"Medians of {runs} runs (1 MB list: {small_runs}, start-up: {tiny_runs}; peak memory: {rss_runs}), "
+    emit(f"Medians of {runs} runs in {ROUNDS} rounds (1 MB list and start-up: {small_runs} and {tiny_runs} "
+         f"in {SMALL_ROUNDS}; peak memory: {rss_runs}), "
          f"{tool_version('hyperfine')}, {tool_version('rg')}")
     emit(f"Scanner named by the program: {scanner_says(None, have) or '?'} when it chooses; {named}")
     emit(f"Old: revision {args.old}, scanner {old_variant or '?'}"
