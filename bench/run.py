@@ -70,8 +70,8 @@ C_LOCALE.pop("QFIND_SCANNER", None)
 NAME_LABEL = "カード名：".encode("cp932")
 
 # The values of QFIND_SCANNER, best first, with the /proc/cpuinfo flag each
-# needs (none: every x86-64 processor runs it).
-VARIANTS = (("avx512", "avx512bw"), ("avx2", "avx2"), ("sse2", None), ("portable", None))
+# needs (none: every processor runs it).
+VARIANTS = (("avx512", "avx512bw"), ("avx2", "avx2"), ("sse2", "sse2"), ("portable", None))
 
 
 def run(cmd, **kw):
@@ -508,8 +508,11 @@ def main():
          f"all-hit 256 MB {info['all']['records']} records, 1 MB {info['small']['records']} records, "
          f"start-up {info['tiny']['bytes']} bytes {info['tiny']['records']} records, "
          + (f"1 GB {info['huge']['records']} records" if "huge" in info else f"no 1 GB list ({huge_skipped})"))
-    emit(f"Medians of {runs} runs in {ROUNDS} rounds (1 MB list and start-up: {small_runs} and {tiny_runs} "
-         f"in {SMALL_ROUNDS}; peak memory: {rss_runs}), "
+    def shared(n, rounds):
+        return -(-n // rounds) * rounds
+    emit(f"Medians of {shared(runs, ROUNDS)} runs in {ROUNDS} rounds (1 MB list and start-up: "
+         f"{shared(small_runs, SMALL_ROUNDS)} and {shared(tiny_runs, SMALL_ROUNDS)} in {SMALL_ROUNDS}; "
+         f"peak memory: {rss_runs}), "
          f"{tool_version('hyperfine')}, {tool_version('rg')}")
     emit(f"Scanner named by the program: {scanner_says(None, have) or '?'} when it chooses; {named}")
     emit(f"Old: revision {args.old}, scanner {old_variant or '?'}"
