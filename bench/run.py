@@ -57,9 +57,9 @@ GIB = 1 << 30
 HUGE_DISK = 3 * GIB     # free disk needed before it is written
 HUGE_MEMORY = 5 * GIB   # available memory needed to write it (it takes 3.3 GiB)
 
-# Each case's hyperfine run is repeated this many times, the runs shared out.
-ROUNDS = 3
-SMALL_ROUNDS = 5  # for the lists that take milliseconds
+# The lists that take milliseconds are timed in this many rounds, the
+# 256 MB ones in a round for each run.
+SMALL_ROUNDS = 10
 
 # Every timed command runs in the C locale: grep then compares bytes, as
 # qfind does, and qfind looks at no locale at all.
@@ -264,27 +264,35 @@ def check_hits(info, pipe):
                  f"the list has {gen['hits'][gen['marker']]}")
 
 
-def hyperfine(where, commands, runs, warmup, output="pipe", shell=False, env=None, rounds=ROUNDS):
-    """Median wall seconds of each command over `runs` runs, all in one
-    hyperfine run of each of `rounds` rounds (the machine's load drifts
-    more over one long run of a command than over the rounds); with
-    `shell`, the commands are shell pipelines."""
+def hyperfine(where, commands, runs, warmup, output="pipe", shell=False, env=None, rounds=None):
+    """The wall seconds of each command's `runs` runs, in the order they
+    ran, with `shell` as shell pipelines. The runs are shared out over `rounds` hyperfine runs
+    of all the commands (one run each per round unless said otherwise), the
+    warm-up runs in the first: a burst of load from elsewhere then falls on
+    a run or two of every command, not on all the runs of one."""
     export = os.path.join(OUT, "hyperfine.json")
     times = [[] for _ in commands]
+    rounds = min(rounds or runs, runs)
     each = -(-runs // rounds)
     for round_ in range(rounds):
-        cmd = ["hyperfine", "-i", "--style", "basic", "--warmup", str(warmup if round_ == 0 else max(1, warmup // 4)),
+        cmd = ["hyperfine", "-i", "--style", "basic", "--warmup", str(warmup if round_ == 0 else 0),
                "--runs", str(each), "--output", output, "--export-json", export] + \
               ([] if shell else ["-N"]) + [c for _, c in commands]
         # Its warnings (outliers, a first run slower) are left unshown.
-        done = subprocess.run(cmd, cwd=where, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env or C_LOCALE)
+        done = subprocess.run(cmd, cwd=where, capture_output=True, env=env or C_LOCALE)
         if done.returncode != 0:
-            sys.stderr.buffer.write(done.stderr)
+            sys.stderr.buffer.write(done.stdout + done.stderr)
             sys.exit(f"bench: hyperfine failed in {where}")
         with open(export) as f:
             for kept, result in zip(times, json.load(f)["results"]):
                 kept.extend(result["times"])
-    return {label: statistics.median(t) for (label, _), t in zip(commands, times)}
+    return {label: t for (label, _), t in zip(commands, times)}
+
+
+def pair(times, a, b):
+    """The ratio of command a to command b: the median of the ratios of
+    their runs in the same place of the same round."""
+    return statistics.median(x / y for x, y in zip(times[a], times[b]))
 
 
 def peak_rss(where, argv, runs):
@@ -339,13 +347,13 @@ def main():
     def forced(value, command):
         return command if value is None else f"env QFIND_SCANNER={value} {command}"
 
-    def add(case, medians, ref):
-        for label, t in medians.items():
-            rows.append((case, label, ms(t), ref if label != ref else "",
-                         f"{t / medians[ref]:.2f}" if label != ref else ""))
+    def add(case, times, ref):
+        for label, t in times.items():
+            rows.append((case, label, ms(statistics.median(t)), ref if label != ref else "",
+                         f"{pair(times, label, ref):.2f}" if label != ref else ""))
 
-    def versus(case, medians, a, b):
-        rows.append((case, f"{a} / {b}", "", "", f"{medians[a] / medians[b]:.2f}"))
+    def versus(case, times, a, b):
+        rows.append((case, f"{a} / {b}", "", "", f"{pair(times, a, b):.2f}"))
 
     def aim(what, ratio, limit=None):
         targets.append((what, f"{ratio:.2f}", "" if limit is None else f"≤ {limit:.2f}",
@@ -374,23 +382,23 @@ def main():
     for label in [l for l, _ in c1 if l.startswith("qfind") and "old" not in l]:
         versus("", t1, label, "rg -c -i -F")
         versus("", t1, label, "qfind old")
-    aim("no hit / wc -l", t1["qfind"] / t1["wc -l"], 1.6 if best == "avx512" else None)
-    aim("no hit / rg -c -i -F", t1["qfind"] / t1["rg -c -i -F"])
-    aim("no hit / old", t1["qfind"] / t1["qfind old"], 0.75 if best == "avx2" else None)
+    aim("no hit / wc -l", pair(t1, "qfind", "wc -l"), 1.6 if best == "avx512" else None)
+    aim("no hit / rg -c -i -F", pair(t1, "qfind", "rg -c -i -F"))
+    aim("no hit / old", pair(t1, "qfind", "qfind old"), 0.75 if best == "avx2" else None)
     for v in variants:
         label = f"qfind QFIND_SCANNER={v}"
-        aim(f"{v}: no hit / wc -l", t1[label] / t1["wc -l"], 1.6 if v == "avx512" else None)
+        aim(f"{v}: no hit / wc -l", pair(t1, label, "wc -l"), 1.6 if v == "avx512" else None)
         if v == "avx2":
-            aim("avx2: no hit / old", t1[label] / t1["qfind old"], 0.75)
+            aim("avx2: no hit / old", pair(t1, label, "qfind old"), 0.75)
         if v == "sse2":
-            aim("sse2: no hit / grep -c -i -F", t1[label] / t1["grep -c -i -F"], 0.8)
+            aim("sse2: no hit / grep -c -i -F", pair(t1, label, "grep -c -i -F"), 0.8)
     if have["old sse2"]:
-        aim("old, AVX2 off: no hit / grep -c -i -F", t1["qfind old, AVX2 off"] / t1["grep -c -i -F"])
+        aim("old, AVX2 off: no hit / grep -c -i -F", pair(t1, "qfind old, AVX2 off", "grep -c -i -F"))
     if have["floor"]:
-        aim("floor / wc -l", t1["floor"] / t1["wc -l"])
-        aim("no hit / floor", t1["qfind"] / t1["floor"])
+        aim("floor / wc -l", pair(t1, "floor", "wc -l"))
+        aim("no hit / floor", pair(t1, "qfind", "floor"))
     if have["no hardening"]:
-        aim("no hit: hardened / hardening off", t1["qfind"] / t1["qfind, hardening off"])
+        aim("no hit: hardened / hardening off", pair(t1, "qfind", "qfind, hardening off"))
 
     print("bench: 2. 1 % hits to a file", flush=True)
     hit_file = os.path.join(OUT, "hits.out")
@@ -405,16 +413,16 @@ def main():
     t2 = hyperfine(big, c2, runs, 3, output=hit_file)
     add("2. 1 % hits, 256 MB, to a file", t2, "qfind no hit")
     for label, v in columns:
-        aim(f"{v or 'qfind'}: 1 % hit to a file / no hit", t2[f"{label} 1 % hit"] / t2[f"{label} no hit"], 1.1)
+        aim(f"{v or 'qfind'}: 1 % hit to a file / no hit", pair(t2, f"{label} 1 % hit", f"{label} no hit"), 1.1)
 
     print("bench: 3. every record a hit, into a pipe", flush=True)
     c3 = [("cat", "cat corp.txt"), ("qfind old all hit", f"{QFIND_OLD} C P {marker}")]
     c3 += [(f"{label} all hit", forced(v, f"{QFIND} C P {marker}")) for label, v in columns]
     t3 = hyperfine(every, c3, runs, 3)
     add("3. all hit, 256 MB, into a pipe", t3, "cat")
-    aim("old: all hit into a pipe / cat", t3["qfind old all hit"] / t3["cat"])
+    aim("old: all hit into a pipe / cat", pair(t3, "qfind old all hit", "cat"))
     for label, v in columns:
-        aim(f"{v or 'qfind'}: all hit into a pipe / cat", t3[f"{label} all hit"] / t3["cat"],
+        aim(f"{v or 'qfind'}: all hit into a pipe / cat", pair(t3, f"{label} all hit", "cat"),
             None if v == "sse2" else 2.0)
 
     # Start-up weighs here: the variable is set for the whole hyperfine run
@@ -432,20 +440,20 @@ def main():
         t4 = hyperfine(small, c4, small_runs, 20, env=env, rounds=SMALL_ROUNDS)
         run_of = "" if v is None else f" (run with QFIND_SCANNER={v})"
         add(f"4. 1 MB list, 2 % hits, into a pipe{run_of}", t4, "rg -c -i -F")
-        aim(f"{v or 'qfind'}: 1 MB list / rg -c -i -F", t4[label] / t4["rg -c -i -F"], 0.5)
+        aim(f"{v or 'qfind'}: 1 MB list / rg -c -i -F", pair(t4, label, "rg -c -i -F"), 0.5)
         if v is None:
-            aim("old: 1 MB list / rg -c -i -F", t4["qfind old"] / t4["rg -c -i -F"])
+            aim("old: 1 MB list / rg -c -i -F", pair(t4, "qfind old", "rg -c -i -F"))
         c4s = [("/bin/true", "/bin/true"), ("qfind old", f"{QFIND_OLD} C P {marker}"),
                (label, f"{QFIND} C P {marker}")]
         if v is None and have["no hardening"]:
             c4s.append(("qfind, hardening off", f"{QFIND_SOFT} C P {marker}"))
         t4s = hyperfine(tiny, c4s, tiny_runs, 20, env=env, rounds=SMALL_ROUNDS)
         add(f"4. start-up, {info['tiny']['bytes'] // 1024} KiB list{run_of}", t4s, "/bin/true")
-        aim(f"{v or 'qfind'}: start-up / /bin/true", t4s[label] / t4s["/bin/true"], 1.3)
+        aim(f"{v or 'qfind'}: start-up / /bin/true", pair(t4s, label, "/bin/true"), 1.3)
         if v is None:
-            aim("old: start-up / /bin/true", t4s["qfind old"] / t4s["/bin/true"])
+            aim("old: start-up / /bin/true", pair(t4s, "qfind old", "/bin/true"))
             if have["no hardening"]:
-                aim("start-up: hardened / hardening off", t4s["qfind"] / t4s["qfind, hardening off"])
+                aim("start-up: hardened / hardening off", pair(t4s, "qfind", "qfind, hardening off"))
 
     # corp.txt in the pipe directory is a link to /dev/stdin: qfind opens
     # it as ever and reads the list from the pipe.
@@ -459,9 +467,9 @@ def main():
            for label, v in columns]
     t5 = hyperfine(pipe, c5, runs, 3, shell=True)
     add("5. no-hit, the list through a pipe", t5, "cat | wc -l")
-    aim("old: through a pipe / cat | wc -l", t5["cat | qfind old"] / t5["cat | wc -l"])
+    aim("old: through a pipe / cat | wc -l", pair(t5, "cat | qfind old", "cat | wc -l"))
     for label, v in columns:
-        aim(f"{v or 'qfind'}: through a pipe / cat | wc -l", t5[f"cat | {label}"] / t5["cat | wc -l"], 1.0)
+        aim(f"{v or 'qfind'}: through a pipe / cat | wc -l", pair(t5, f"cat | {label}", "cat | wc -l"), 1.0)
 
     print("bench: 7. qfind-check", flush=True)
     t7 = hyperfine(big, [
@@ -470,7 +478,7 @@ def main():
         ("qfind-check", f"{QFIND_CHECK} corp.txt"),
     ], runs, 3, output="null")
     add("7. qfind-check of the 256 MB list, to /dev/null", t7, "iconv -f CP932 -t UTF-8")
-    aim("qfind-check / iconv -f CP932 -t UTF-8", t7["qfind-check"] / t7["iconv -f CP932 -t UTF-8"], 0.5)
+    aim("qfind-check / iconv -f CP932 -t UTF-8", pair(t7, "qfind-check", "iconv -f CP932 -t UTF-8"), 0.5)
 
     print("bench: 6. peak resident memory", flush=True)
     sizes = [("1 MB", small), ("256 MB", big)]
@@ -510,9 +518,9 @@ def main():
          + (f"1 GB {info['huge']['records']} records" if "huge" in info else f"no 1 GB list ({huge_skipped})"))
     def shared(n, rounds):
         return -(-n // rounds) * rounds
-    emit(f"Medians of {shared(runs, ROUNDS)} runs in {ROUNDS} rounds (1 MB list and start-up: "
+    emit(f"Medians of {runs} runs, one a round (1 MB list and start-up: "
          f"{shared(small_runs, SMALL_ROUNDS)} and {shared(tiny_runs, SMALL_ROUNDS)} in {SMALL_ROUNDS}; "
-         f"peak memory: {rss_runs}), "
+         f"peak memory: {rss_runs}); each ratio the median of the ratios of runs of the same round, "
          f"{tool_version('hyperfine')}, {tool_version('rg')}")
     emit(f"Scanner named by the program: {scanner_says(None, have) or '?'} when it chooses; {named}")
     emit(f"Old: revision {args.old}, scanner {old_variant or '?'}"
