@@ -26,7 +26,7 @@ test:
 	cmake --build $(BUILD)-portable
 	ctest --test-dir $(BUILD)-portable --output-on-failure --timeout 300
 
-# Times a Release build against wc, grep and cat on generated card lists
+# Times Release builds against wc, grep, rg, cat and iconv on generated card lists
 # (written once into build-bench/); see bench/README.md.
 bench:
 	python3 bench/run.py $(BENCH_FLAGS)
