@@ -9,7 +9,7 @@
 
 #include <immintrin.h>
 
-#include "platform/text_stream.h"
+#include "cardfile.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ int main()
     }
     std::size_t lines = 0;
     long got = 0;
-    while ((got = qfind::stream_refill(stream)) > 0) {
-        lines += counter.count(stream.next, stream.limit);
-        stream.next = stream.limit;
+    while ((got = qfind::source_refill(stream.bytes)) > 0) {
+        lines += counter.count(stream.bytes.next, stream.bytes.limit);
+        stream.bytes.next = stream.bytes.limit;
     }
     qfind::stream_close(stream);
     if (got < 0) {
