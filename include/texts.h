@@ -154,4 +154,16 @@ inline constexpr const char* SIDE_MESSAGE[] = {MSG_CHOICE_HEAD, MSG_SIDE_CORP, M
 inline constexpr const char* METHOD_MESSAGE[] = {MSG_CHOICE_HEAD, MSG_METHOD_EXACT, MSG_METHOD_PREFIX,
                                                  MSG_METHOD_PART, MSG_METHOD_TAIL};
 
+// The lines that start-up writes to standard error when the user's encoding
+// cannot be had as asked. They are ASCII, so that they read the same in
+// every encoding, the one asked for and the one the run goes on in.
+// (QFIND_ENCODING holds a value that is no encoding qfind knows)
+inline constexpr char WARN_UNKNOWN_ENCODING[] =
+    "qfind: QFIND_ENCODING is none of utf-8, utf8, cp932, sjis, shift_jis, auto (or empty): "
+    "ignored, the locale decides";
+// (UTF-8 was asked for, by QFIND_ENCODING or the locale, and the converter is missing)
+inline constexpr char WARN_NO_CONVERTER[] =
+    "qfind: UTF-8 was asked for, but no code page 932 converter can be loaded: "
+    "nothing is converted, input, output and arguments are Shift-JIS (QFIND_ENCODING=cp932 asks for that)";
+
 }  // namespace qfind
