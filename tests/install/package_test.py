@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Builds the Debian package with CPack and checks it: its control fields,
 that it unpacks (dpkg -x) into a tree that holds and runs what it should
-(see installed.py), that lintian finds no error in it, and, when run as
-root, that it installs with dpkg -i, lists its files with dpkg -L and is
-removed again.
+(see installed.py), that lintian -EvIL +pedantic has nothing to say of it,
+and, when run as root, that it installs with dpkg -i, lists its files with
+dpkg -L and is removed again.
 
 Usage: package_test.py CPACK BUILD-DIRECTORY VERSION
 
@@ -13,6 +13,7 @@ is then skipped, as it is when not run as root.
 
 import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -66,14 +67,14 @@ def unpacked_paths(deb):
 
 
 def lintian_failures(deb):
-    status, text = output(["lintian", "--no-tag-display-limit", deb])
-    errors = [line for line in text.splitlines() if line.startswith("E:")]
-    for line in text.splitlines():
-        if line.startswith("W:"):
-            print("lintian:", line)
-    if status != 0 and not errors:
-        errors = ["lintian exited with %d:\n%s" % (status, text)]
-    return ["lintian: " + line for line in errors]
+    """Every tag of lintian at its most particular (experimental, info and
+    pedantic tags too) is a failure: what it says and is no fault is
+    overridden in the package, with the reason."""
+    status, text = output(["lintian", "-EvIL", "+pedantic", "--no-tag-display-limit", deb])
+    tags = [line for line in text.splitlines() if re.match(r"[EWIPX]: ", line)]
+    if status != 0 and not tags:
+        tags = ["lintian exited with %d:\n%s" % (status, text)]
+    return ["lintian: " + line for line in tags]
 
 
 def installed_failures(deb, files, version, programs):
