@@ -73,9 +73,9 @@ unsigned char* put_single(unsigned char* out, unsigned char c, bool caret)
     if (caret && c >= 0x80 && c < 0xA0) {
         *out++ = 'M';
         *out++ = '-';
-        c = static_cast<unsigned char>(c - 0x80);
-    }
-    if (caret && ((c < 0x20 && c != LF && c != TAB) || c == DEL)) {
+        *out++ = '^';
+        *out++ = static_cast<unsigned char>(c - 0x80 + 0x40);
+    } else if (caret && ((c < 0x20 && c != LF && c != TAB) || c == DEL)) {
         *out++ = '^';
         *out++ = c == DEL ? '?' : static_cast<unsigned char>(c + 0x40);
     } else {

@@ -94,9 +94,10 @@ def programs_in(prefix):
     return sorted(os.listdir(os.path.join(prefix, "bin")))
 
 
-def check_tree(prefix, version, programs):
+def check_tree(prefix, version, programs, hardened):
     """The failures found in the tree under `prefix`, whose bin/ holds
-    `programs` (the names), as sentences."""
+    `programs` (the names), as sentences; `hardened`: the programs must
+    show the hardening flags."""
     failures = []
     for path in FILES:
         if not os.path.isfile(os.path.join(prefix, path)):
@@ -112,7 +113,8 @@ def check_tree(prefix, version, programs):
         left = sections(program) & {".symtab", ".debug_info", ".debug_line", ".comment"}
         if left:
             failures.append("bin/%s is not stripped: it has %s" % (name, ", ".join(sorted(left))))
-        failures += ["bin/%s: %s" % (name, f) for f in hardening_failures(program)]
+        if hardened:
+            failures += ["bin/%s: %s" % (name, f) for f in hardening_failures(program)]
         if not any(os.path.isfile(os.path.join(prefix, "share/man/man1", name + ending))
                    for ending in (".1.gz", ".1")):
             failures.append("bin/%s has no manual page" % name)

@@ -89,6 +89,7 @@ TEST_F(encoding, caret_notation_at_a_terminal)
         {"\x9b" "2J\x9d" "0;t\x9c\n", false, "M-^[2JM-^]0;tM-^\\\n"},
         {"\x83\x80\x83\x93\x88\x9b\x9b\n", false, "\x83\x80\x83\x93\x88\x9bM-^[\n"},
         {"\x80\xA0\xFF\x81\x1b\x9f", false, "M-^@\xA0\xFFM-^A^[M-^_"},
+        {"\x8A\xFF\x89\n", false, "M-^J\xFFM-^I\n"},  // no LF or tab comes of them
         {"\xE0\n\xE0", false, "\xE0\n\xE0"},
         {"\x9b" "2J", true, BAD + "2J"},
     };
