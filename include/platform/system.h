@@ -65,4 +65,9 @@ inline constexpr int WRITE_NO_READER = -2; // the reader of the pipe has gone fo
 // bytes not yet written are lost.
 int write_standard_output(const unsigned char* bytes, std::size_t count);
 
+// Writes `line` and a line end to standard error, for what start-up has to
+// say before the banner; a failure is ignored, as there is nowhere left to
+// tell of it.
+void write_error_line(const char* line);
+
 }  // namespace qfind

@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace qfind {
@@ -151,6 +153,14 @@ int write_standard_output(const unsigned char* bytes, std::size_t count)
         count -= static_cast<std::size_t>(done);
     }
     return WRITE_OK;
+}
+
+void write_error_line(const char* line)
+{
+    const std::size_t length = std::strlen(line);
+    struct iovec parts[2] = {{const_cast<char*>(line), length}, {const_cast<char*>("\n"), 1}};
+    while (::writev(2, parts, 2) < 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace qfind

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include <fcntl.h>
 #include <io.h>
@@ -221,6 +222,14 @@ int write_standard_output(const unsigned char* bytes, std::size_t count)
         count -= static_cast<std::size_t>(done);
     }
     return WRITE_OK;
+}
+
+// Descriptor 2 is in text mode, so the LF leaves as CR LF.
+void write_error_line(const char* line)
+{
+    const std::size_t length = std::strlen(line);
+    if (length < INT_MAX && _write(2, line, static_cast<unsigned>(length)) >= 0)
+        _write(2, "\n", 1);
 }
 
 }  // namespace qfind
