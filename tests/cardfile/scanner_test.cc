@@ -50,7 +50,7 @@ void set_scanner_variable(const char* value)
     if (value != nullptr)
         ::setenv("QFIND_SCANNER", value, 1);
     else
-        set_scanner_variable(nullptr);
+        ::unsetenv("QFIND_SCANNER");
 #endif
 }
 
