@@ -195,6 +195,21 @@ int read_card_rest_reusing(text_stream& stream, card_record& card);
 // least SOURCE_SLACK readable bytes after it.
 using name_test = bool (*)(void* context, const unsigned char* name, std::size_t length);
 
+// What every name that a name_test wants holds, at the least, so that the
+// fast scanner can pass over the records whose names lack it without
+// asking: at least `shortest` bytes (exactly that many with `exact_length`)
+// and, with `pair`, the bytes `first` and `second` side by side once the
+// ASCII capitals are folded to small letters, at the name's start (with
+// `at_start`) or anywhere. It may ask about any record all the same.
+struct name_hint {
+    std::size_t shortest = 0;
+    bool exact_length = false;
+    bool pair = false;
+    bool at_start = false;
+    unsigned char first = 0;
+    unsigned char second = 0;
+};
+
 // A wanted record as the fast scanner hands it on: its fields where they
 // stand in the stream's buffer, by place (PLACE_NAME to PLACE_RARITY).
 // Each is the bytes that read_card would store in that field of a

@@ -44,10 +44,11 @@ struct record_scanner {
     // bytes before its LF or CR LF, no zero, Ctrl-Z or other CR, not a
     // comment line), and it is well formed. Each of them whose name
     // `wanted` wants is handed to `take` as a card_view, which holds what
-    // read_card would have read. Leaves the stream (its line count and line
+    // read_card would have read; `hint`, where not null, says what each
+    // name `wanted` wants holds. Leaves the stream (its line count and line
     // number too) exactly as the exact reader would after the records
     // passed, and says why it stopped.
-    int (*scan)(text_stream& stream, name_test wanted, record_taker take, void* context);
+    int (*scan)(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint);
     // The places among the PAIR_SPAN bytes at `at` where `first` and then
     // `second` stand once the ASCII capitals (0x41-0x5A, wherever they
     // stand) are folded to small letters: bit i when bytes i and i + 1

@@ -57,6 +57,9 @@ struct name_key {
 };
 void prepare_key(name_key& prepared, const char* key, int method);
 
+// What every name that the key matches holds, for the fast scanner.
+name_hint hint_of(const name_key& key);
+
 // Whether the zero-terminated `name` matches the key by its method: the
 // definition of the three methods (compare_nocase for MATCH_EXACT,
 // compare_nocase_n over the key's length for MATCH_PREFIX, match_part for

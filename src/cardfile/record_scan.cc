@@ -85,9 +85,11 @@ namespace {
     return m;
 }
 
-int portable_scan(text_stream& stream, name_test wanted, record_taker take, void* context)
+std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
+
+int portable_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<portable_masks, pack_by_bits, select_by_bits>(stream, wanted, take, context);
+    return scan_records<portable_masks, pack_by_bits, select_by_bits, portable_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)

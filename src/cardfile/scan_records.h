@@ -102,14 +102,34 @@ template <block_bits (*Masks)(const unsigned char*)>
     return Masks(copy + LOOK_BACK);
 }
 
+// Whether the `length` bytes of a name at `name` (with the slack after
+// them) may be wanted, by what `hint` says every wanted name holds; Pairs
+// is the variant's folded_pairs.
+template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
+[[gnu::always_inline]] inline bool may_want(const unsigned char* name, std::size_t length, const name_hint& hint)
+{
+    if (length < hint.shortest || (hint.exact_length & (length != hint.shortest)))
+        return false;
+    if (!hint.pair)
+        return true;
+    if (hint.at_start)
+        return fold_byte(name[0]) == hint.first && fold_byte(name[1]) == hint.second;
+    // The places that may begin the key; a longer name is simply asked about.
+    const std::size_t starts = length - hint.shortest + 1;
+    if (starts > PAIR_SPAN)
+        return true;
+    return (Pairs(name, hint.first, hint.second) & ((std::uint64_t{1} << starts) - 1)) != 0;
+}
+
 // Masks: the block_bits of the 64 bytes at a pointer (reads the LOOK_BACK
 // bytes before them, and may read 63 bytes past the bytes at hand). Pack:
 // the bits of a mask at the places of the set bits of another, packed low
 // (pext). Select: the place of the set bit of a mask numbered k from 0
-// (pdep and tzcnt).
+// (pdep and tzcnt). Pairs: the variant's folded_pairs.
 template <block_bits (*Masks)(const unsigned char*), std::uint64_t (*Pack)(std::uint64_t, std::uint64_t),
-          unsigned (*Select)(std::uint64_t, unsigned)>
-int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context)
+          unsigned (*Select)(std::uint64_t, unsigned),
+          std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
+int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
     const unsigned char* const begin = stream.bytes.next;
     // A window is far smaller than 4 GiB: offsets fit in 32 bits.
@@ -122,6 +142,8 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     std::size_t record = 0;       // where the first record not yet settled begins
     std::size_t done = 0;         // where the first record not yet handed on begins
     std::size_t lines_done = 0;   // the LFs before it
+    std::size_t settled_end = 0;  // where the last record settled ends, its LF taken
+    std::size_t settled_lines = 0;  // the LFs up to there
     std::size_t run = 0;          // bytes since the last LF, before the block
     std::size_t lf_count = 0;     // the LFs of the blocks before
     std::uint64_t comment = 0;    // 1: a comment line runs on into the block
@@ -202,9 +224,13 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                     name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
                 const std::size_t lines_to_end =
                     lf_count + static_cast<std::size_t>(std::popcount(lf & ((std::uint64_t{2} << bit) - 1)));
-                batch[batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
-                                    static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
-                                    static_cast<std::uint32_t>(lines_to_end)};
+                settled_end = at + bit + 1;
+                settled_lines = lines_to_end;
+                // Records whose names cannot be wanted are not handed on.
+                if (hint == nullptr || may_want<Pairs>(begin + name_start, name_length, *hint))
+                    batch[batched++] = {static_cast<std::uint32_t>(name_start),
+                                        static_cast<std::uint32_t>(name_length), static_cast<std::uint32_t>(at + bit),
+                                        static_cast<std::uint32_t>(text), static_cast<std::uint32_t>(lines_to_end)};
                 record = at + bit + 1;
                 empty >>= last + 1;
                 separator >>= last + 1;
@@ -226,15 +252,16 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
             if (batched > BATCH - MOST_PER_BLOCK) [[unlikely]]
                 break;
         }
-        if (batched != 0) {
-            const std::size_t ended = hand_on(begin, batch, batched, wanted, take, context);
-            const settled& passed = batch[ended < batched ? ended : batched - 1];
-            done = passed.end + 1;
-            lines_done = passed.lines;
-            if (ended < batched)
-                stop = SCAN_ENDED;
-            batched = 0;
+        const std::size_t ended = batched != 0 ? hand_on(begin, batch, batched, wanted, take, context) : 0;
+        if (ended < batched) {
+            done = batch[ended].end + 1;
+            lines_done = batch[ended].lines;
+            stop = SCAN_ENDED;
+        } else {
+            done = settled_end;
+            lines_done = settled_lines;
         }
+        batched = 0;
         if (at >= size)
             break;
     }

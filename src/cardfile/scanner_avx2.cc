@@ -60,14 +60,16 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
     return static_cast<unsigned>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << k, bits)));
 }
 
-int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context)
+std::uint32_t avx2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
+
+int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx2_masks, pack_by_pext, select_by_pdep>(stream, wanted, take, context);
+    return scan_records<avx2_masks, pack_by_pext, select_by_pdep, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
-int avx2_scan_without_pext(text_stream& stream, name_test wanted, record_taker take, void* context)
+int avx2_scan_without_pext(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx2_masks, pack_by_bits, select_by_bits>(stream, wanted, take, context);
+    return scan_records<avx2_masks, pack_by_bits, select_by_bits, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 // fold_byte on 32 bytes (see the SSE2 variant).

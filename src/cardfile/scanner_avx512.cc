@@ -50,9 +50,11 @@ namespace {
     return static_cast<unsigned>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << k, bits)));
 }
 
-int avx512_scan(text_stream& stream, name_test wanted, record_taker take, void* context)
+std::uint32_t avx512_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
+
+int avx512_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx512_masks, pack_by_pext, select_by_pdep>(stream, wanted, take, context);
+    return scan_records<avx512_masks, pack_by_pext, select_by_pdep, avx512_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 // fold_byte on 32 bytes, with the compares' masks.

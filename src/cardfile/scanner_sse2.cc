@@ -33,9 +33,11 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
     return bits_of_raw(r, block);
 }
 
-int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* context)
+std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
+
+int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<sse2_masks, pack_by_bits, select_by_bits>(stream, wanted, take, context);
+    return scan_records<sse2_masks, pack_by_bits, select_by_bits, sse2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 // fold_byte on 16 bytes: the capitals are the bytes above 0x40 and below

@@ -50,6 +50,7 @@ int search_cards(text_stream& file, const char* key, int method)
     card_record* const card = &state->card;
     name_key* const wanted = &state->key;
     prepare_key(*wanted, key, method);
+    const name_hint hint = hint_of(*wanted);
     const auto scan = scanner().scan;
     // Records left to the exact reader before the fast scanner is tried
     // again, and how many the next time it settles nothing.
@@ -67,7 +68,7 @@ int search_cards(text_stream& file, const char* key, int method)
         // it rests for a while after each such stop.
         if (pause == 0) {
             const unsigned char* before = file.bytes.next;
-            const int stop = scan(file, is_wanted, show_hit, wanted);
+            const int stop = scan(file, is_wanted, show_hit, wanted, &hint);
             if (stop == SCAN_ENDED)
                 break;
             if (stop == SCAN_EXACT && file.bytes.next == before) {

@@ -151,6 +151,18 @@ void prepare_key(name_key& k, const char* key, int method)
     }
 }
 
+name_hint hint_of(const name_key& k)
+{
+    name_hint hint;
+    hint.shortest = k.length;
+    hint.exact_length = k.method == MATCH_EXACT;
+    hint.pair = k.length >= 2;
+    hint.at_start = k.method != MATCH_PART;
+    hint.first = k.first;
+    hint.second = k.second;
+    return hint;
+}
+
 bool name_matches(const name_key& k, const char* name)
 {
     switch (k.method) {

@@ -12,6 +12,7 @@
 
 #include "cardfile.h"
 #include "scanner.h"
+#include "search.h"
 #include "support/byte_feed.h"
 #include "support/card_view.h"
 #include "support/plain_reader.h"
@@ -60,7 +61,7 @@ outcome search_stream(text_stream& stream, bool fast)
     outcome got;
     while (!stream.bytes.end_of_file) {
         if (fast)
-            scanner().scan(stream, wanted_in_buffer, take_hit, &got);
+            scanner().scan(stream, wanted_in_buffer, take_hit, &got, nullptr);
         int result = read_card_name(stream, card);
         const bool hit = result == READ_OK && wanted_name(card.name);
         if (result == READ_OK)
@@ -200,7 +201,7 @@ TEST(scan_records, passes_over_every_plain_shape)
             text_stream stream;
             feed.attach(stream);
             ASSERT_EQ(static_cast<long>(input.size()), source_refill(stream.bytes));
-            EXPECT_EQ(SCAN_EXACT, scanner().scan(stream, wanted_none, nullptr, nullptr));
+            EXPECT_EQ(SCAN_EXACT, scanner().scan(stream, wanted_none, nullptr, nullptr, nullptr));
             SCOPED_TRACE("first shape " + std::to_string(first));
             EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
             EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
@@ -271,7 +272,7 @@ TEST(scan_records, starts_on_bytes_already_at_hand)
         feed.attach(stream);
         ASSERT_EQ(static_cast<long>(records.size()), source_refill(stream.bytes));
         outcome got;
-        EXPECT_EQ(SCAN_MORE, scanner().scan(stream, wanted_in_buffer, take_hit, &got));
+        EXPECT_EQ(SCAN_MORE, scanner().scan(stream, wanted_in_buffer, take_hit, &got, nullptr));
         EXPECT_EQ(1u, got.hits.size());
         EXPECT_EQ(records.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
         EXPECT_EQ(15u, stream.lines_taken);
@@ -312,6 +313,84 @@ TEST(scan_records, same_records_through_a_mapped_window)
     }
     source_window_size = kept;
     std::remove(name.c_str());
+}
+
+// The search's own name test and the hint it gives the scanner: with every
+// variant, the records found with the hint are those the exact reader finds
+// with the string form of the match, for keys cut from the list's names in
+// every case of their letters, by each method.
+struct keyed {
+    name_key key;
+    std::vector<std::string> hits;
+};
+
+bool wanted_by_key(void* context, const unsigned char* name, std::size_t length)
+{
+    return name_matches_in(static_cast<keyed*>(context)->key, name, length);
+}
+
+bool take_keyed(void* context, const card_view& view)
+{
+    static_cast<keyed*>(context)->hits.emplace_back(view.fields[PLACE_NAME].bytes, view.fields[PLACE_NAME].length);
+    return true;
+}
+
+TEST(scan_records, the_search_hint_passes_over_no_hit)
+{
+    std::mt19937 random(20261229);
+    test_support::for_each_scanner([&] {
+        for (int round = 0; round < 400; ++round) {
+            const std::string input = plain_records(random, 1 + random() % 100);
+            // A key cut from a name in the list, its letters' case turned
+            // at random, or a few letters.
+            std::vector<std::string> names;
+            {
+                byte_feed feed{input};
+                text_stream stream;
+                feed.attach(stream);
+                card_record card{};
+                while (read_card(stream, card) == READ_OK)
+                    names.emplace_back(card.name);
+            }
+            std::string key = "ab";
+            if (!names.empty() && random() % 4 != 0) {
+                const std::string& name = names[random() % names.size()];
+                // The start of a name a third of the time: the first place
+                // that the key may begin is the one most easily missed.
+                const std::size_t from = name.empty() || random() % 3 == 0 ? 0 : random() % name.size();
+                key = name.substr(from, random() % (name.size() - from + 1));
+                for (char& c : key) {
+                    if (random() % 2 == 0 && c >= 'a' && c <= 'z')
+                        c = static_cast<char>(c - 32);
+                }
+            }
+            const int method = static_cast<int>(random() % 3);
+            SCOPED_TRACE("round " + std::to_string(round) + " method " + std::to_string(method) + " key " + key);
+            keyed fast;
+            keyed exact;
+            prepare_key(fast.key, key.c_str(), method);
+            prepare_key(exact.key, key.c_str(), method);
+            const name_hint hint = hint_of(fast.key);
+            byte_feed feed{input};
+            feed.chunk = SOURCE_BUFFER_SIZE;
+            text_stream stream;
+            feed.attach(stream);
+            card_record card{};
+            while (!stream.bytes.end_of_file) {
+                scanner().scan(stream, wanted_by_key, take_keyed, &fast, &hint);
+                const int result = read_card(stream, card);
+                if (result == READ_OK && name_matches(fast.key, card.name))
+                    fast.hits.emplace_back(card.name);
+                if (result != READ_OK)
+                    break;
+            }
+            for (const std::string& name : names) {
+                if (name_matches(exact.key, name.c_str()))
+                    exact.hits.push_back(name);
+            }
+            ASSERT_EQ(exact.hits, fast.hits);
+        }
+    });
 }
 
 }  // namespace
