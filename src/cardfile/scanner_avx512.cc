@@ -14,29 +14,32 @@ namespace {
 
 // The block's bits in one register, the bytes before compared by loads from
 // one to four bytes back; each "and" of two tests is a compare under the
-// mask of the other.
+// mask of the other, and the masks are combined where they stand.
 [[gnu::always_inline]] inline block_bits avx512_masks(const unsigned char* block)
 {
+    const __m512i lf = _mm512_set1_epi8(LF);
+    const __m512i dash = _mm512_set1_epi8('-');
     const __m512i b0 = _mm512_loadu_si512(block);
     const __m512i b1 = _mm512_loadu_si512(block - 1);
     const __m512i b2 = _mm512_loadu_si512(block - 2);
     const __m512i b3 = _mm512_loadu_si512(block - 3);
-    const __m512i b4 = _mm512_loadu_si512(block - 4);
-    const __m512i lf = _mm512_set1_epi8(LF);
-    const __m512i dash = _mm512_set1_epi8('-');
     const __mmask64 lf0 = _mm512_cmpeq_epi8_mask(b0, lf);
     const __mmask64 lf1 = _mm512_cmpeq_epi8_mask(b1, lf);
     const __mmask64 cr1 = _mm512_cmpeq_epi8_mask(b1, _mm512_set1_epi8(CR));
     const __mmask64 dash_dash = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(b1, dash), b2, dash);
     const __mmask64 cr_dash_dash = _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(cr1, b2, dash), b3, dash);
-    const __mmask64 separator =
-        _mm512_mask_cmpeq_epi8_mask(dash_dash, b3, lf) | _mm512_mask_cmpeq_epi8_mask(cr_dash_dash, b4, lf);
+    const __mmask64 separator = _kor_mask64(_mm512_mask_cmpeq_epi8_mask(dash_dash, b3, lf),
+                                            _mm512_mask_cmpeq_epi8_mask(cr_dash_dash, _mm512_loadu_si512(block - 4), lf));
+    const __mmask64 empty = _kand_mask64(lf0, _kor_mask64(lf1, _mm512_mask_cmpeq_epi8_mask(cr1, b2, lf)));
+    const __mmask64 bad = _kor_mask64(_kor_mask64(_mm512_testn_epi8_mask(b0, b0),
+                                                  _mm512_cmpeq_epi8_mask(b0, _mm512_set1_epi8(CTRL_Z))),
+                                      _kandn_mask64(lf0, cr1));
     block_bits m{};
-    m.lf = lf0;
-    m.comment = _mm512_mask_cmpeq_epi8_mask(lf1, b0, _mm512_set1_epi8(COMMENT_MARK));
-    m.empty = lf0 & (lf1 | _mm512_mask_cmpeq_epi8_mask(cr1, b2, lf));
-    m.separator = lf0 & separator;
-    m.bad = _mm512_testn_epi8_mask(b0, b0) | _mm512_cmpeq_epi8_mask(b0, _mm512_set1_epi8(CTRL_Z)) | (cr1 & ~lf0);
+    m.lf = _cvtmask64_u64(lf0);
+    m.comment = _cvtmask64_u64(_mm512_mask_cmpeq_epi8_mask(lf1, b0, _mm512_set1_epi8(COMMENT_MARK)));
+    m.empty = _cvtmask64_u64(empty);
+    m.separator = _cvtmask64_u64(_kand_mask64(lf0, separator));
+    m.bad = _cvtmask64_u64(bad);
     return m;
 }
 
