@@ -31,6 +31,14 @@ extern terminal_state user_terminal;
 // nothing is converted.
 void start_terminal(int argc, char** argv);
 
+// Decides `user_terminal` for a report read by people, as compilers write
+// theirs (qfind-check): the output is converted to UTF-8 whenever the
+// user's encoding is UTF-8, also when it goes to a file or a pipe.
+// QFIND_ENCODING decides first, as for start_terminal; then the locale
+// (POSIX) or the console's code page, or the system's when there is no
+// console (Windows). Standard input and the arguments are left as they are.
+void start_report_output();
+
 // The supply under standard input: the descriptor that `context` points to,
 // read as it is, or converted from UTF-8 when start-up decided so. Results
 // as a byte_supply's.

@@ -63,11 +63,32 @@ struct check_run {
     bool crcrlf_told = false;
     bool lf_only_told = false;
     bool utf8_told = false;
+    bool bom = false;             // the first line begins with a UTF-8 byte-order mark
+    bool last_shown = false;      // the last diagnostic was printed, so its notes are too
 };
 
-// Prints one diagnostic line: NAME:LINE, the kind, the message. A note is
-// printed only with --verbose. Counts it.
-void report(check_run& run, std::size_t line_number, const char* kind, const text_line& message);
+// Prints one diagnostic line: NAME:LINE:COLUMN, the kind, the message, and
+// then, when given, a file name as the user gave it and `after`. A note is
+// printed only with --verbose. Counts it. Line 0 prints NAME alone, column
+// 0 NAME:LINE.
+void report(check_run& run, std::size_t line_number, std::size_t column, const char* kind, const text_line& message,
+            const char* name_after = nullptr, const char* after = nullptr);
+
+// Prints a note under the last diagnostic, when that one was printed; it
+// is not counted.
+void report_under(check_run& run, std::size_t line_number, std::size_t column, const text_line& message,
+                  const char* name_after = nullptr, const char* after = nullptr);
+
+// Prints the summary line of a list checked, "NAME: N cards, E errors, W
+// warnings", and writes out the report; notes in `result` whether the
+// report's reader has gone.
+void print_summary(const char* name, check_result& result);
+
+// The column, counted from 1 as a terminal shows it, of the byte at
+// `offset` of a line: a tab goes to the next multiple of 8, and each byte
+// of a Shift-JIS character takes one column (a double-byte character is as
+// wide as two).
+std::size_t column_of(const char* line, std::size_t offset);
 
 // The scan of the raw bytes, the ones the text rules drop or hide included:
 // it sits between the stream and the list's byte supply and looks at every
@@ -93,7 +114,10 @@ struct raw_scan {
     bool after_cr = false;                // a CR was dropped; the next byte is taken as it is
     bool last_is_cr = false;              // the last byte kept is a CR
     bool comment = false;
+    std::size_t lone_cr_column = 0;       // column of the first lone CR of the line, 0 for none
+    std::size_t comment_line = 0;         // the last physical line that began with "#"
     std::size_t ctrl_z_line = 0;          // line of the Ctrl-Z that ended the list, 0 for none
+    std::size_t ctrl_z_column = 0;
     const unsigned char* after_end = nullptr;  // the byte after that Ctrl-Z, in the last fill
 };
 
@@ -107,7 +131,8 @@ long raw_supply(void* scan, unsigned char* into, std::size_t capacity);
 void raw_advance(raw_scan& scan, const unsigned char* next, bool exact);
 
 // After the walk has stopped with the stream at `next`: finishes the last
-// line and reports the bytes that were never read.
+// line and reports bytes after a Ctrl-Z, from what was read already (one
+// more read when none of it is left), never reading the rest.
 void raw_finish(raw_scan& scan, const unsigned char* next);
 
 }  // namespace qfind

@@ -3,6 +3,12 @@
 // records it counts and the first malformed record it finds are the search's.
 // After a malformed record it goes on at the next line that is exactly "--",
 // which no search does, to show every broken record in one run.
+//
+// The lines of the record being read are kept, up to that next "--", so that
+// a malformed record can be explained from its shape: the usual mistakes
+// (an empty line too many or too few, a missing separator, a sixth text
+// line, a line read as a comment or cut in two) are each undone in turn, and
+// the one that makes the lines read as whole cards is the cause.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,16 +23,36 @@
 namespace qfind {
 namespace {
 
-// The facts of the record being read that tell why its separator is wrong.
-struct record_facts {
-    std::size_t start_line = 0;
-    char name[LINE_SIZE] = {};
-    std::size_t name_length = 0;
-    bool text_full = false;          // the fifth text slot was filled
-    bool after_text_empty = false;
-    bool empty_name = false;
-    std::size_t split_line = 0;      // a line of the record read as two, 0 for none
+// What a kept line of a record is.
+constexpr int LINE_READ = 0;          // a line the reader delivered
+constexpr int LINE_COMMENT = 1;       // a comment line the reader skipped (its bytes are not kept)
+constexpr int LINE_PIECE = 2;         // a later piece of a line cut after 255 bytes
+constexpr int LINE_COMMENT_TAIL = 3;  // a later piece of a comment line, delivered as a line
+
+struct kept_line {
+    std::size_t line;
+    std::size_t length;
+    int kind;
+    char bytes[LINE_SIZE];
 };
+
+// The lines from the start of a record on: a record and, after a malformed
+// one, the lines up to the next "--". A record that needs more lines than
+// this is explained by none of the usual mistakes.
+struct record_lines {
+    static constexpr std::size_t MOST = 64;
+    kept_line lines[MOST];
+    std::size_t count = 0;
+    bool overflow = false;
+};
+
+// Comment lines in a row that are kept, as lines that might have been text.
+constexpr std::size_t KEPT_COMMENTS = 4;
+
+// How much of a field the note on a malformed record shows.
+constexpr std::size_t SHOWN_BYTES = 24;
+
+constexpr std::size_t NONE = ~std::size_t{0};
 
 // Names already seen, for the note on a name used twice (with --verbose
 // only). The table has a fixed size, so memory stays flat on any list; once
@@ -69,10 +95,11 @@ std::size_t seen_before(name_table& table, const char* name, std::size_t length,
 
 // A diagnostic of the walk, told after what the raw bytes up to the stream's
 // position have to tell.
-void tell(check_run& run, std::size_t line_number, const char* kind, const text_line& message)
+void tell(check_run& run, std::size_t line_number, std::size_t column, const char* kind, const text_line& message,
+          const char* name_after = nullptr, const char* after = nullptr)
 {
     raw_advance(*run.scan, run.stream->next, true);
-    report(run, line_number, kind, message);
+    report(run, line_number, column, kind, message, name_after, after);
 }
 
 bool is_separator(const char* line, std::size_t length)
@@ -80,17 +107,199 @@ bool is_separator(const char* line, std::size_t length)
     return next_place(PLACE_SEPARATOR, line, length) == PLACE_DONE;
 }
 
-void add_record(text_line& message, const record_facts& record)
+bool is_lead(unsigned char c)
 {
-    add_shown(message, record.name, record.name_length);
-    add_text(message, check_texts::RECORD_FROM);
-    add_number(message, record.start_line);
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-// The likely cause of a wrong separator line, when it is recognisable.
-void add_cause(text_line& message, const record_facts& record, const char* line, std::size_t length)
+bool is_trail(unsigned char c)
 {
-    std::size_t hyphens = 0;
+    return c >= 0x40 && c <= 0xFC && c != 0x7F;
+}
+
+// ---- The shape of a record -------------------------------------------------
+
+struct line_view {
+    const char* bytes;
+    std::size_t length;
+};
+
+// True when `lines` read as whole cards, each with a name and no "--" but
+// its separator, and nothing after the last one's separator.
+bool reads_as_cards(const line_view* lines, std::size_t count)
+{
+    int place = PLACE_NAME;
+    for (std::size_t at = 0; at < count; ++at) {
+        if (place == PLACE_NAME && lines[at].length == 0)
+            return false;
+        if (place != PLACE_SEPARATOR && is_separator(lines[at].bytes, lines[at].length))
+            return false;
+        place = next_place(place, lines[at].bytes, lines[at].length);
+        if (place == PLACE_MALFORMED)
+            return false;
+        if (place == PLACE_DONE)
+            place = PLACE_NAME;
+    }
+    return count != 0 && place == PLACE_NAME;
+}
+
+// One mistake undone on the kept lines.
+struct undoing {
+    bool comments_read = false;  // the skipped comment lines read as lines
+    bool pieces_joined = false;  // a cut line read as one
+    bool tails_dropped = false;  // the pieces of comment lines skipped too
+    std::size_t dropped = NONE;  // these kept lines left out
+    std::size_t dropped_too = NONE;
+    std::size_t added = NONE;    // a line put in before this kept line (count: at the end)
+    const char* added_bytes = "";
+};
+
+bool undone_reads(const record_lines& record, const undoing& undo)
+{
+    line_view views[record_lines::MOST + 1];
+    std::size_t count = 0;
+    for (std::size_t at = 0; at <= record.count; ++at) {
+        if (at == undo.added)
+            views[count++] = {undo.added_bytes, std::strlen(undo.added_bytes)};
+        if (at == record.count)
+            break;
+        const kept_line& line = record.lines[at];
+        if (at == undo.dropped || at == undo.dropped_too || (line.kind == LINE_COMMENT && !undo.comments_read) ||
+            (line.kind == LINE_PIECE && undo.pieces_joined) || (line.kind == LINE_COMMENT_TAIL && undo.tails_dropped))
+            continue;
+        // A comment's bytes are not kept; it is a line that is no separator.
+        views[count++] = line.kind == LINE_COMMENT ? line_view{"#", 1} : line_view{line.bytes, line.length};
+    }
+    return reads_as_cards(views, count);
+}
+
+// The place each kept line was read for, up to the one in the separator's
+// place; NONE for a skipped comment and the lines after.
+void places_of(const record_lines& record, int* places)
+{
+    int place = PLACE_NAME;
+    for (std::size_t at = 0; at < record.count; ++at) {
+        const kept_line& line = record.lines[at];
+        if (line.kind == LINE_COMMENT || place == PLACE_MALFORMED || place == PLACE_DONE) {
+            places[at] = -1;
+            continue;
+        }
+        places[at] = place;
+        place = next_place(place, line.bytes, line.length);
+    }
+}
+
+constexpr int CAUSE_NONE = 0;
+constexpr int CAUSE_SHAPE = 1;  // the separator line itself; its text is in the message already
+constexpr int CAUSE_EMPTY_BEFORE_NAME = 2;
+constexpr int CAUSE_COMMENT_TAIL = 3;
+constexpr int CAUSE_SPLIT = 4;
+constexpr int CAUSE_COMMENT_TEXT = 5;
+constexpr int CAUSE_EMPTY_IN_TEXT = 6;
+constexpr int CAUSE_EMPTY_AFTER_FIVE = 7;
+constexpr int CAUSE_EMPTY_LINE = 8;
+constexpr int CAUSE_SIXTH_TEXT = 9;
+constexpr int CAUSE_NO_SEPARATOR = 10;
+constexpr int CAUSE_NO_EMPTY_LINE = 11;
+
+struct cause {
+    int what = CAUSE_NONE;
+    std::size_t at = 0;  // the kept line it is told at
+};
+
+std::size_t first_of_kind(const record_lines& record, int kind)
+{
+    for (std::size_t at = 0; at < record.count; ++at) {
+        if (record.lines[at].kind == kind)
+            return at;
+    }
+    return NONE;
+}
+
+// The mistake that, undone, makes the kept lines read as whole cards. The
+// one in the separator's place is record.lines[failed].
+cause find_cause(const record_lines& record, std::size_t failed, const int* places)
+{
+    if (record.overflow)
+        return {};
+    undoing undo;
+    if (record.lines[0].kind == LINE_COMMENT_TAIL) {
+        undo.tails_dropped = true;
+        if (undone_reads(record, undo))
+            return {CAUSE_COMMENT_TAIL, 0};
+        undo = {};
+    }
+    if (record.lines[0].length == 0) {
+        std::size_t empty = 0;
+        while (empty < record.count && record.lines[empty].length == 0)
+            ++empty;
+        // Every empty line before the name goes.
+        line_view views[record_lines::MOST];
+        std::size_t count = 0;
+        for (std::size_t at = empty; at < record.count; ++at) {
+            if (record.lines[at].kind != LINE_COMMENT)
+                views[count++] = {record.lines[at].bytes, record.lines[at].length};
+        }
+        if (reads_as_cards(views, count))
+            return {CAUSE_EMPTY_BEFORE_NAME, 0};
+    }
+    if (const std::size_t piece = first_of_kind(record, LINE_PIECE); piece != NONE) {
+        undo.pieces_joined = true;
+        if (undone_reads(record, undo))
+            return {CAUSE_SPLIT, piece - 1};
+        undo = {};
+    }
+    if (const std::size_t comment = first_of_kind(record, LINE_COMMENT); comment != NONE) {
+        undo.comments_read = true;
+        if (undone_reads(record, undo))
+            return {CAUSE_COMMENT_TEXT, comment};
+        undo = {};
+    }
+    for (std::size_t at = 1; at < record.count; ++at) {
+        if (record.lines[at].kind != LINE_READ || places[at] < 0)
+            continue;
+        undo.dropped = at;
+        if (!undone_reads(record, undo))
+            continue;
+        if (record.lines[at].length == 0) {
+            if (places[at] > PLACE_TEXT && places[at] < PLACE_AFTER_TEXT)
+                return {CAUSE_EMPTY_IN_TEXT, at};
+            return {places[at] == PLACE_AFTER_TEXT ? CAUSE_EMPTY_AFTER_FIVE : CAUSE_EMPTY_LINE, at};
+        }
+        if (places[at] == PLACE_AFTER_TEXT)
+            return {CAUSE_SIXTH_TEXT, at};
+    }
+    // A sixth text line and the empty line that ends the text after it.
+    for (std::size_t at = 1; at + 1 < record.count; ++at) {
+        if (places[at] != PLACE_AFTER_TEXT || record.lines[at].length == 0 || record.lines[at + 1].length != 0)
+            continue;
+        undo.dropped = at;
+        undo.dropped_too = at + 1;
+        if (undone_reads(record, undo))
+            return {CAUSE_SIXTH_TEXT, at};
+    }
+    undo = {};
+    undo.added = failed;
+    undo.added_bytes = "--";
+    if (undone_reads(record, undo))
+        return {CAUSE_NO_SEPARATOR, failed};
+    undo.added_bytes = "";
+    for (std::size_t at = 2; at < failed; ++at) {
+        if (places[at] < PLACE_TEXT || places[at] >= PLACE_AFTER_TEXT || record.lines[at].kind != LINE_READ)
+            continue;
+        undo.added = at;
+        if (undone_reads(record, undo))
+            return {CAUSE_NO_EMPTY_LINE, at};
+    }
+    return {};
+}
+
+// The cause that the separator line itself shows, when it shows one.
+const char* separator_shape(const record_lines& record, std::size_t failed, std::size_t& hyphens)
+{
+    const char* line = record.lines[failed].bytes;
+    const std::size_t length = record.lines[failed].length;
+    hyphens = 0;
     while (hyphens < length && line[hyphens] == '-')
         ++hyphens;
     std::size_t first = 0, last = length;
@@ -99,35 +308,190 @@ void add_cause(text_line& message, const record_facts& record, const char* line,
     while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t'))
         --last;
     const bool blanks = (first != 0 || last != length) && is_separator(line + first, last - first);
-
+    const kept_line& name = record.lines[0];
     const bool cr_left = length != 0 && line[length - 1] == '\r';
-    if (cr_left && (record.name_length == 0 || record.name[record.name_length - 1] == '\r' || length == 3)) {
-        add_text(message, check_texts::LIKELY);
-        add_text(message, check_texts::CAUSE_CR);
-    } else if (hyphens == length && length == 1) {
-        add_text(message, check_texts::LIKELY);
-        add_text(message, check_texts::CAUSE_HYPHEN_ONE);
-    } else if (hyphens == length && length > 2) {
-        add_text(message, check_texts::LIKELY);
-        add_text(message, check_texts::CAUSE_HYPHENS_1);
-        add_number(message, length);
-        add_text(message, check_texts::CAUSE_HYPHENS_2);
-    } else if (blanks) {
-        add_text(message, check_texts::LIKELY);
-        add_text(message, check_texts::CAUSE_BLANKS);
-    } else if (record.split_line != 0) {
-        add_text(message, check_texts::LIKELY);
-        add_text(message, check_texts::CAUSE_SPLIT_1);
-        add_number(message, record.split_line);
-        add_text(message, check_texts::CAUSE_SPLIT_2);
-    } else if (record.text_full && record.after_text_empty) {
-        add_text(message, check_texts::LIKELY);
-        add_text(message, check_texts::CAUSE_EMPTY_AFTER_FIVE);
-    } else if (record.text_full) {
-        add_text(message, check_texts::LIKELY);
-        add_text(message, check_texts::CAUSE_SIXTH_TEXT);
+    if (cr_left && (name.length == 0 || name.bytes[name.length - 1] == '\r' || length == 3))
+        return check_texts::CAUSE_CR;
+    if (hyphens == length && length == 1)
+        return check_texts::CAUSE_HYPHEN_ONE;
+    if (hyphens == length && length > 2)
+        return check_texts::CAUSE_HYPHENS_1;
+    if (blanks)
+        return check_texts::CAUSE_BLANKS;
+    return nullptr;
+}
+
+void add_short(text_line& message, const char* bytes, std::size_t length);
+
+// "this comment has N bytes, ...; ... the name "..." of a card": `tail` is
+// the comment's piece that was read as a line.
+void add_comment_tail(text_line& message, const kept_line& tail)
+{
+    add_text(message, check_texts::CAUSE_COMMENT_TAIL_1);
+    add_number(message, tail.length + LINE_SIZE - 1);
+    add_text(message, check_texts::CAUSE_COMMENT_TAIL_2);
+    add_short(message, tail.bytes, tail.length);
+    add_text(message, check_texts::CAUSE_COMMENT_TAIL_3);
+}
+
+// Adds a field's bytes in quotes, at most SHOWN_BYTES of them, cut at a
+// character's start.
+void add_short(text_line& message, const char* bytes, std::size_t length)
+{
+    if (length <= SHOWN_BYTES) {
+        add_shown(message, bytes, length);
+        return;
+    }
+    std::size_t keep = 0;
+    while (keep < SHOWN_BYTES - 4) {
+        const bool pair = is_lead(static_cast<unsigned char>(bytes[keep])) &&
+                          is_trail(static_cast<unsigned char>(bytes[keep + 1]));
+        keep += pair ? 2 : 1;
+    }
+    add_shown(message, bytes, keep);
+    add_text(message, check_texts::SHOWN_CUT);
+}
+
+// "read as name: line 60, empty; type: line 61 "..."; text: lines 62-64; ..."
+void add_read_as(text_line& message, const record_lines& record, std::size_t failed, const int* places)
+{
+    add_text(message, check_texts::NOTE_READ_AS);
+    bool first = true;
+    for (std::size_t at = 0; at <= failed; ++at) {
+        const int place = places[at];
+        if (place < 0)
+            continue;
+        const kept_line& line = record.lines[at];
+        if (!first)
+            add_text(message, check_texts::PLACE_SEPARATOR);
+        first = false;
+        add_text(message, check_texts::PLACE_NAMES[place]);
+        if (place >= PLACE_TEXT && place < PLACE_AFTER_TEXT) {
+            // The text block as one: its lines, up to the empty line that
+            // ends it or the fifth.
+            std::size_t last = at;
+            while (last + 1 <= failed && places[last + 1] > place && places[last + 1] < PLACE_AFTER_TEXT)
+                ++last;
+            std::size_t text_end = last;
+            if (record.lines[last].length == 0)
+                text_end = last == at ? NONE : last - 1;
+            if (text_end == NONE || (text_end == at && line.length == 0)) {
+                add_text(message, check_texts::NO_TEXT);
+            } else if (text_end == at) {
+                add_text(message, check_texts::AT_LINE);
+                add_number(message, line.line);
+                add_text(message, " ");
+                add_short(message, line.bytes, line.length);
+            } else {
+                add_text(message, check_texts::AT_LINES);
+                add_number(message, line.line);
+                add_text(message, check_texts::LINE_TO);
+                add_number(message, record.lines[text_end].line);
+            }
+            at = last;
+            continue;
+        }
+        add_text(message, check_texts::AT_LINE);
+        add_number(message, line.line);
+        if (line.length == 0) {
+            add_text(message, check_texts::IS_EMPTY);
+        } else {
+            add_text(message, " ");
+            add_short(message, line.bytes, line.length);
+        }
     }
 }
+
+void tell_malformed(check_run& run, const record_lines& record, std::size_t failed, bool first_error)
+{
+    int places[record_lines::MOST];
+    places_of(record, places);
+    const kept_line& found = record.lines[failed];
+    std::size_t hyphens = 0;
+    const char* shape = separator_shape(record, failed, hyphens);
+    const cause why = shape != nullptr ? cause{CAUSE_SHAPE, failed} : find_cause(record, failed, places);
+    const kept_line& at = record.lines[why.at];
+
+    text_line message;
+    std::size_t column = 1;
+    switch (why.what) {
+    case CAUSE_SHAPE:
+        add_text(message, shape);
+        if (shape == check_texts::CAUSE_HYPHENS_1) {
+            message.count = 0;
+            add_text(message, check_texts::CAUSE_HYPHENS_1);
+            add_number(message, hyphens);
+            add_text(message, check_texts::CAUSE_HYPHENS_2);
+        }
+        break;
+    case CAUSE_EMPTY_BEFORE_NAME:
+        add_text(message, check_texts::CAUSE_EMPTY_BEFORE_NAME);
+        break;
+    case CAUSE_COMMENT_TAIL:
+        add_comment_tail(message, at);
+        column = LINE_SIZE;
+        break;
+    case CAUSE_SPLIT: {
+        std::size_t bytes = at.length, pieces = 1;
+        for (std::size_t next = why.at + 1; next < record.count && record.lines[next].kind == LINE_PIECE; ++next) {
+            bytes += record.lines[next].length;
+            ++pieces;
+        }
+        add_text(message, check_texts::CAUSE_SPLIT_1);
+        add_number(message, bytes);
+        add_text(message, check_texts::CAUSE_SPLIT_2);
+        add_number(message, pieces);
+        add_text(message, check_texts::CAUSE_SPLIT_3);
+        column = LINE_SIZE;
+        break;
+    }
+    case CAUSE_COMMENT_TEXT:
+        add_text(message, check_texts::CAUSE_COMMENT_TEXT);
+        break;
+    case CAUSE_EMPTY_IN_TEXT:
+        add_text(message, check_texts::CAUSE_EMPTY_IN_TEXT);
+        break;
+    case CAUSE_EMPTY_AFTER_FIVE:
+        add_text(message, check_texts::CAUSE_EMPTY_AFTER_FIVE);
+        break;
+    case CAUSE_EMPTY_LINE:
+        add_text(message, check_texts::CAUSE_EMPTY_LINE);
+        break;
+    case CAUSE_SIXTH_TEXT:
+        add_text(message, check_texts::CAUSE_SIXTH_TEXT);
+        break;
+    case CAUSE_NO_SEPARATOR:
+        add_text(message, check_texts::CAUSE_NO_SEPARATOR);
+        break;
+    case CAUSE_NO_EMPTY_LINE:
+        add_text(message, check_texts::CAUSE_NO_EMPTY_LINE);
+        break;
+    default:
+        add_text(message, check_texts::EXPECTED_SEPARATOR);
+        add_shown(message, found.bytes, found.length);
+        break;
+    }
+    const bool at_found = why.what == CAUSE_NONE || why.what == CAUSE_SHAPE;
+    tell(run, at_found ? found.line : at.line, column, check_texts::ERROR, message);
+
+    text_line note;
+    if (!at_found) {
+        add_text(note, check_texts::NOTE_FOUND_1);
+        add_shown(note, found.bytes, found.length);
+        add_text(note, check_texts::NOTE_FOUND_2);
+        if (first_error)
+            add_text(note, check_texts::NOTE_STOPS_TOO);
+        report_under(run, found.line, 1, note);
+    } else if (first_error) {
+        add_text(note, check_texts::NOTE_STOPS);
+        report_under(run, found.line, 1, note);
+    }
+    note.count = 0;
+    add_read_as(note, record, failed, places);
+    report_under(run, record.lines[0].line, 1, note);
+}
+
+// ---- The walk --------------------------------------------------------------
 
 // A field kept to `width - 1` bytes of its line.
 void check_cut(check_run& run, std::size_t line_number, const char* line, std::size_t length, std::size_t width,
@@ -144,143 +508,217 @@ void check_cut(check_run& run, std::size_t line_number, const char* line, std::s
     add_text(message, check_texts::CUT_LOST);
     // The lost part of a cut character is a byte without its lead.
     add_shown(message, line + keep, length - keep, inside);
-    tell(run, line_number, check_texts::WARNING, message);
+    tell(run, line_number, column_of(line, inside ? keep - 1 : keep), check_texts::WARNING, message);
 }
 
-void check_bytes(check_run& run, std::size_t line_number, const char* line, std::size_t length)
+struct byte_state {
+    bool cut_lead = false;  // the last piece ended with the lead byte of a character cut in two
+};
+
+void check_bytes(check_run& run, byte_state& state, std::size_t line_number, const char* line, std::size_t length,
+                 bool continued)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line);
-    if (cp932_line_valid(bytes, length))
+    std::size_t from = 0, to = length;
+    if (continued && state.cut_lead && length != 0 && is_trail(bytes[0])) {
+        // The character is whole in the file; only the reader cut it.
+        from = 1;
+        text_line message;
+        add_text(message, check_texts::PIECE_IN_CHARACTER);
+        tell(run, line_number, LINE_SIZE - 1, check_texts::WARNING, message);
+    }
+    state.cut_lead = false;
+    bool valid = false;
+    if (length == LINE_SIZE - 1 && cp932_invalid_at(bytes, length) == length - 1 && is_lead(bytes[length - 1])) {
+        state.cut_lead = true;
+        to = length - 1;
+        valid = true;
+    } else if (from == 0) {
+        valid = cp932_line_valid(bytes, length);
+    } else {
+        valid = cp932_invalid_at(bytes + from, to - from) == to - from;
+    }
+    if (valid)
         return;
     text_line message;
-    if (looks_like_utf8(bytes, length)) {
+    if (looks_like_utf8(bytes + from, to - from)) {
         // A whole file in the wrong encoding is one mistake, told once.
         if (run.utf8_told)
             return;
         run.utf8_told = true;
-        add_text(message, check_texts::LOOKS_UTF8_1);
-        add_text(message, run.name);
-        add_text(message, check_texts::LOOKS_UTF8_2);
-    } else {
-        add_text(message, check_texts::NOT_CP932);
-        add_shown(message, line, length);
+        add_text(message, run.bom ? check_texts::LOOKS_UTF8_BOM : check_texts::LOOKS_UTF8);
+        // A byte-order mark is where the file shows it first.
+        const std::size_t told_at = run.bom ? 1 : line_number;
+        tell(run, told_at, 1, check_texts::ERROR, message);
+        message.count = 0;
+        add_text(message, check_texts::CONVERT_1);
+        report_under(run, told_at, 1, message, run.name, check_texts::CONVERT_2);
+        return;
     }
-    tell(run, line_number, check_texts::WARNING, message);
+    add_text(message, check_texts::NOT_CP932);
+    add_shown(message, line + from, to - from);
+    tell(run, line_number, column_of(line, from + cp932_invalid_at(bytes + from, to - from)), check_texts::WARNING,
+         message);
+}
+
+void start_record(record_lines& record)
+{
+    record.count = 0;
+    record.overflow = false;
+}
+
+void keep_line(record_lines& record, std::size_t line_number, const char* bytes, std::size_t length, int kind)
+{
+    if (record.count == record_lines::MOST) {
+        record.overflow = true;
+        return;
+    }
+    kept_line& kept = record.lines[record.count++];
+    kept.line = line_number;
+    kept.length = length;
+    kept.kind = kind;
+    std::memcpy(kept.bytes, bytes, length);
+    kept.bytes[length] = 0;
+}
+
+bool all_empty(const record_lines& record)
+{
+    for (std::size_t at = 0; at < record.count; ++at) {
+        if (record.lines[at].length != 0 || record.lines[at].kind == LINE_COMMENT)
+            return false;
+    }
+    return record.count != 0 && !record.overflow;
+}
+
+// A record read whole whose name line is no name: an empty line before the
+// name, or the tail of a long comment.
+void check_name(check_run& run, const record_lines& record)
+{
+    const kept_line& name = record.lines[0];
+    text_line message;
+    if (name.kind == LINE_COMMENT_TAIL) {
+        add_comment_tail(message, name);
+        tell(run, name.line, LINE_SIZE, check_texts::ERROR, message);
+    } else if (name.length == 0) {
+        add_text(message, check_texts::CAUSE_EMPTY_BEFORE_NAME);
+        tell(run, name.line, 1, check_texts::ERROR, message);
+    }
 }
 
 // The walk over the list in `stream`, whose raw bytes pass `scan`.
-void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names)
+void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names, record_lines& record)
 {
     char line[LINE_SIZE];
     std::size_t length = 0;
-    record_facts record;
     int place = PLACE_NAME;
     bool resynchronising = false;
-    std::size_t previous = 0;  // line of the last line delivered
+    bool first_error = false;      // the malformed record being read on is the one a search stops at
+    std::size_t failed = 0;        // the kept line in its separator's place
+    std::size_t previous = 0;      // line of the last line delivered
+    byte_state bytes;
 
     for (;;) {
+        if (run.result.output_gone)
+            break;
         // The search tests the end-of-file indicator before each record; a
         // Ctrl-Z ends the list for the checker there as well.
-        if ((place == PLACE_NAME || resynchronising) && stream.end_of_file)
+        if ((place == PLACE_NAME || resynchronising) && stream.end_of_file) {
+            if (resynchronising)
+                tell_malformed(run, record, failed, first_error);
             break;
+        }
         const int result = read_line(stream, line, length);
         raw_advance(scan, stream.next, false);
         if (result == READ_ERROR) {
+            if (resynchronising)
+                tell_malformed(run, record, failed, first_error);
             run.result.unreadable = true;
             text_line message;
             add_text(message, check_texts::CANNOT_READ);
-            tell(run, 0, check_texts::ERROR, message);
+            add_text(message, last_failure_reason());
+            tell(run, 0, 0, check_texts::ERROR, message);
             break;
         }
         if (result == READ_END) {
-            if (place != PLACE_NAME && !resynchronising) {
+            if (resynchronising) {
+                tell_malformed(run, record, failed, first_error);
+            } else if (place != PLACE_NAME && all_empty(record)) {
+                text_line message;
+                add_text(message, check_texts::NOTE_EMPTY_END);
+                tell(run, record.lines[0].line, 1, check_texts::NOTE, message);
+            } else if (place != PLACE_NAME) {
                 text_line message;
                 add_text(message, check_texts::DROPPED);
-                add_record(message, record);
-                add_text(message, check_texts::DROPS);
-                tell(run, record.start_line, check_texts::WARNING, message);
+                tell(run, record.lines[0].line, 1, check_texts::WARNING, message);
             }
             break;
         }
         const std::size_t at = line_number(stream);
         const bool continued = at == previous;
-        if (place != PLACE_NAME && !resynchronising && at > previous + 1) {
-            text_line message;
-            add_text(message, check_texts::NOTE_COMMENT_1);
-            add_number(message, record.start_line);
-            add_text(message, check_texts::NOTE_COMMENT_2);
-            tell(run, previous + 1, check_texts::NOTE, message);
+        const bool in_record = place != PLACE_NAME || resynchronising;
+        if (in_record && at > previous + 1) {
+            // A comment inside a record is harmless as long as the record
+            // reads; when it does not, its cause may be a text line taken
+            // for a comment.
+            if (!resynchronising) {
+                text_line message;
+                add_text(message, check_texts::NOTE_COMMENT_1);
+                add_number(message, record.lines[0].line);
+                add_text(message, check_texts::NOTE_COMMENT_2);
+                tell(run, previous + 1, 1, check_texts::NOTE, message);
+            }
+            for (std::size_t comment = previous + 1; comment < at && comment <= previous + KEPT_COMMENTS; ++comment)
+                keep_line(record, comment, "", 0, LINE_COMMENT);
         }
         previous = at;
+        if (at == 1 && length >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0)
+            run.bom = true;
         // A line that the fill's test found clean needs no test of its own:
         // it lies whole in the fill, from the clean part on, ended by CR LF.
         const auto taken = static_cast<std::size_t>(stream.next - stream.buffer);
         const bool clean = scan.clean_from != nullptr && length < LINE_SIZE - 2 && stream.next <= scan.clean_to &&
                            taken >= length + 2 + static_cast<std::size_t>(scan.clean_from - stream.buffer);
         if (!clean)
-            check_bytes(run, at, line, length);
+            check_bytes(run, bytes, at, line, length, continued);
+        if (!in_record)
+            start_record(record);
+        const int kind = continued ? LINE_PIECE : scan.comment_line == at ? LINE_COMMENT_TAIL : LINE_READ;
+        keep_line(record, at, line, length, kind);
         if (resynchronising) {
             if (is_separator(line, length)) {
+                tell_malformed(run, record, failed, first_error);
                 resynchronising = false;
                 place = PLACE_NAME;
             }
             continue;
         }
 
-        if (place == PLACE_NAME) {
-            record = record_facts{};
-            record.start_line = at;
-            // read_line delivers at most 255 bytes; the bound says so to the compiler.
-            record.name_length = length < LINE_SIZE ? length : LINE_SIZE - 1;
-            std::memcpy(record.name, line, record.name_length);
-            // An empty name is told once the record is read: empty lines
-            // at the end of the file are not a card.
-            record.empty_name = length == 0;
-            if (length != 0 && names != nullptr) {
-                if (const std::size_t first = seen_before(*names, line, length, at)) {
-                    text_line message;
-                    add_text(message, check_texts::NOTE_SAME_NAME_1);
-                    add_number(message, first);
-                    add_text(message, check_texts::NOTE_SAME_NAME_2);
-                    add_shown(message, line, length);
-                    tell(run, at, check_texts::NOTE, message);
-                }
+        if (place == PLACE_NAME && length != 0 && names != nullptr) {
+            if (const std::size_t first = seen_before(*names, line, length, at)) {
+                text_line message;
+                add_text(message, check_texts::NOTE_SAME_NAME_1);
+                add_number(message, first);
+                add_text(message, check_texts::NOTE_SAME_NAME_2);
+                add_shown(message, line, length);
+                tell(run, at, 1, check_texts::NOTE, message);
             }
-        } else if (continued && record.split_line == 0) {
-            record.split_line = at;
-        }
-        if (place == PLACE_TEXT + 4 && length != 0)
-            record.text_full = true;
-        else if (place == PLACE_AFTER_TEXT)
-            record.after_text_empty = length == 0;
-        else if (place == PLACE_ILLUSTRATOR) {
+        } else if (place == PLACE_ILLUSTRATOR) {
             check_cut(run, at, line, length, ILLUSTRATOR_SIZE, check_texts::CUT_ILLUSTRATOR);
         } else if (place == PLACE_RARITY) {
             check_cut(run, at, line, length, RARITY_SIZE, check_texts::CUT_RARITY);
         }
 
         place = next_place(place, line, length);
-        if ((place == PLACE_DONE || place == PLACE_MALFORMED) && record.empty_name) {
-            text_line message;
-            add_text(message, check_texts::EMPTY_NAME);
-            tell(run, record.start_line, check_texts::WARNING, message);
-        }
         if (place == PLACE_DONE) {
-            if (run.result.errors == 0)
+            check_name(run, record);
+            if (run.result.first_error_line == 0)
                 ++run.result.cards;
             place = PLACE_NAME;
         } else if (place == PLACE_MALFORMED) {
-            text_line message;
-            add_text(message, check_texts::EXPECTED_SEPARATOR);
-            add_record(message, record);
-            add_text(message, check_texts::FOUND);
-            add_shown(message, line, length);
-            add_cause(message, record, line, length);
-            if (run.result.errors == 0) {
-                add_text(message, check_texts::SEARCH_STOPS);
+            first_error = run.result.first_error_line == 0;
+            if (first_error)
                 run.result.first_error_line = at;
-            }
-            tell(run, at, check_texts::ERROR, message);
+            failed = record.count - 1;
             resynchronising = true;
             place = PLACE_NAME;
         }
@@ -300,22 +738,78 @@ long read_from(void* context, unsigned char* into, std::size_t capacity)
     return read_descriptor(*static_cast<const int*>(context), into, capacity);
 }
 
-// The open list file, closed on every way out.
+// The open list file, closed on every way out; standard input is left open.
 struct open_file {
+    bool standard_input;
     int fd;
-    explicit open_file(const char* name) : fd(open_for_reading(name)) {}
+    open_file(const char* name, bool is_standard_input)
+        : standard_input(is_standard_input),
+          fd(standard_input ? (prepare_standard_input() ? 0 : -1) : open_for_reading(name))
+    {
+    }
     open_file(const open_file&) = delete;
     open_file& operator=(const open_file&) = delete;
     ~open_file()
     {
-        if (fd >= 0)
+        if (fd >= 0 && !standard_input)
             close_descriptor(fd);
     }
 };
 
+// Counts the bytes the list's supply gives, to tell an empty file.
+struct counting_supply {
+    byte_supply supply;
+    void* context;
+    std::size_t bytes = 0;
+};
+
+long count_bytes(void* context, unsigned char* into, std::size_t capacity)
+{
+    auto& counting = *static_cast<counting_supply*>(context);
+    const long got = counting.supply(counting.context, into, capacity);
+    if (got > 0)
+        counting.bytes += static_cast<std::size_t>(got);
+    return got;
+}
+
+void put_place(check_run& run, std::size_t line_number, std::size_t column)
+{
+    out_name(run.name);
+    if (line_number != 0) {
+        text_line place;
+        add_text(place, ":");
+        add_number(place, line_number);
+        if (column != 0) {
+            add_text(place, ":");
+            add_number(place, column);
+        }
+        out_text(place.bytes);
+    }
+}
+
+void put_message(const text_line& message, const char* name_after, const char* after)
+{
+    if (name_after == nullptr) {
+        out_line(message.bytes);
+        return;
+    }
+    out_text(message.bytes);
+    out_name(name_after);
+    out_line(after != nullptr ? after : "");
+}
+
 }  // namespace
 
-void report(check_run& run, std::size_t line_number, const char* kind, const text_line& message)
+std::size_t column_of(const char* line, std::size_t offset)
+{
+    std::size_t column = 1;
+    for (std::size_t at = 0; at < offset; ++at)
+        column = line[at] == '\t' ? (column + 7) / 8 * 8 + 1 : column + 1;
+    return column;
+}
+
+void report(check_run& run, std::size_t line_number, std::size_t column, const char* kind, const text_line& message,
+            const char* name_after, const char* after)
 {
     if (kind == check_texts::ERROR)
         ++run.result.errors;
@@ -323,49 +817,85 @@ void report(check_run& run, std::size_t line_number, const char* kind, const tex
         ++run.result.warnings;
     else
         ++run.result.notes;
-    if (kind == check_texts::NOTE && !run.options->verbose)
+    run.last_shown = kind != check_texts::NOTE || run.options->verbose;
+    if (!run.last_shown)
         return;
-    text_line out;
-    add_text(out, run.name);
-    if (line_number != 0) {
-        add_text(out, ":");
-        add_number(out, line_number);
-    }
-    add_text(out, kind);
-    add_text(out, message.bytes);
-    out_line(out.bytes);
+    put_place(run, line_number, column);
+    out_text(kind);
+    put_message(message, name_after, after);
+    run.result.output_gone = output_gone();
+}
+
+void report_under(check_run& run, std::size_t line_number, std::size_t column, const text_line& message,
+                  const char* name_after, const char* after)
+{
+    if (!run.last_shown)
+        return;
+    put_place(run, line_number, column);
+    out_text(check_texts::NOTE);
+    put_message(message, name_after, after);
+    run.result.output_gone = output_gone();
 }
 
 check_result check_list(const char* name, byte_supply supply, void* context, const check_options& options)
 {
-    // The stream is large; it lives on the heap, as the names do.
+    // The stream is large; it lives on the heap, as the names and the kept
+    // lines do.
     const std::unique_ptr<text_stream> stream(new text_stream);
+    const std::unique_ptr<record_lines> record(new record_lines);
     check_run run{nullptr, stream.get(), name, &options, {}};
-    raw_scan scan{&run, supply, context};
+    counting_supply counting{supply, context};
+    raw_scan scan{&run, count_bytes, &counting};
     run.scan = &scan;
     stream_attach(*stream, raw_supply, &scan);
     std::unique_ptr<name_table, decltype(&std::free)> names(nullptr, &std::free);
     if (options.verbose)
         names.reset(static_cast<name_table*>(std::calloc(1, sizeof(name_table))));
-    walk(run, *stream, scan, names.get());
-    raw_finish(scan, stream->next);
+    walk(run, *stream, scan, names.get(), *record);
+    if (!run.result.output_gone)
+        raw_finish(scan, stream->next);
+    if (run.result.output_gone || run.result.unreadable)
+        return run.result;
+    text_line message;
+    if (run.bom && !run.utf8_told) {
+        add_text(message, check_texts::BOM_BEFORE_CP932);
+        report(run, 1, 1, check_texts::ERROR, message);
+    }
+    message.count = 0;
+    if (counting.bytes == 0) {
+        add_text(message, check_texts::EMPTY_FILE);
+        report(run, 0, 0, check_texts::WARNING, message);
+    } else if (run.result.cards == 0 && run.result.errors == 0) {
+        add_text(message, check_texts::NO_CARD);
+        report(run, 0, 0, check_texts::WARNING, message);
+    }
     return run.result;
 }
 
 check_result check_file(const char* name, const check_options& options)
 {
     check_result result;
-    text_line summary;
-    add_text(summary, name);
-    open_file file(name);
+    const bool standard_input = std::strcmp(name, check_texts::STANDARD_INPUT) == 0;
+    const char* shown = standard_input ? check_texts::STANDARD_INPUT_NAME : name;
+    open_file file(name, standard_input);
     if (file.fd < 0) {
         result.unreadable = true;
-        add_text(summary, check_texts::ERROR);
-        add_text(summary, check_texts::CANNOT_OPEN);
-        out_line(summary.bytes);
+        out_name(shown);
+        out_text(check_texts::ERROR);
+        out_text(check_texts::CANNOT_OPEN);
+        out_line(last_failure_reason());
+        result.output_gone = output_gone();
         return result;
     }
-    result = check_list(name, read_from, &file.fd, options);
+    result = check_list(shown, read_from, &file.fd, options);
+    if (!result.output_gone)
+        print_summary(shown, result);
+    return result;
+}
+
+void print_summary(const char* name, check_result& result)
+{
+    text_line summary;
     add_text(summary, check_texts::SUMMARY_SEPARATOR);
     add_count(summary, result.cards, check_texts::CARD);
     add_text(summary, check_texts::COMMA);
@@ -379,8 +909,10 @@ check_result check_file(const char* name, const check_options& options)
     }
     if (result.unreadable)
         add_text(summary, check_texts::UNREADABLE);
+    out_name(name);
     out_line(summary.bytes);
-    return result;
+    out_flush();
+    result.output_gone = output_gone();
 }
 
 }  // namespace qfind

@@ -20,9 +20,11 @@ constexpr std::size_t LONGEST_LINE = 254;
 constexpr std::size_t PIECE = 255;
 
 
-void tell(raw_scan& scan, const char* kind, const text_line& message)
+// The raw scan keeps no bytes of the line, so its columns count a byte as
+// one column.
+void tell(raw_scan& scan, std::size_t column, const char* kind, const text_line& message)
 {
-    report(*scan.run, scan.line, kind, message);
+    report(*scan.run, scan.line, column, kind, message);
 }
 
 // A physical line has ended (at an LF, or at the end of the data).
@@ -36,7 +38,7 @@ void end_line(raw_scan& scan, bool at_lf, bool after_cr)
         add_text(message, check_texts::LONG_LINE_2);
         add_number(message, scan.length / PIECE + (at_lf || scan.length % PIECE != 0 ? 1 : 0));
         add_text(message, check_texts::LONG_LINE_3);
-        tell(scan, check_texts::WARNING, message);
+        tell(scan, PIECE + 1, check_texts::WARNING, message);
     }
     // A comment line is skipped whatever it holds; only its length matters.
     if (!scan.comment) {
@@ -45,41 +47,50 @@ void end_line(raw_scan& scan, bool at_lf, bool after_cr)
             add_text(message, check_texts::NUL_1);
             add_number(message, scan.length - scan.nul_at);
             add_text(message, check_texts::NUL_2);
-            tell(scan, check_texts::WARNING, message);
+            tell(scan, scan.nul_at, check_texts::WARNING, message);
         }
         if (scan.lone_crs != 0) {
             text_line message;
             add_text(message, check_texts::LONE_CR);
             add_number(message, scan.lone_crs);
-            tell(scan, check_texts::WARNING, message);
+            tell(scan, scan.lone_cr_column != 0 ? scan.lone_cr_column : scan.length + 1, check_texts::WARNING, message);
         }
         if (at_lf && scan.last_is_cr && !after_cr && !run.crcrlf_told) {
             run.crcrlf_told = true;
             text_line message;
             add_text(message, check_texts::CR_CR_LF);
-            tell(scan, check_texts::WARNING, message);
+            tell(scan, scan.length, check_texts::WARNING, message);
         }
         if (at_lf && !after_cr && !scan.last_is_cr && !run.lf_only_told) {
             run.lf_only_told = true;
             text_line message;
             add_text(message, check_texts::NOTE_LF_ONLY);
-            tell(scan, check_texts::NOTE, message);
+            tell(scan, scan.length + 1, check_texts::NOTE, message);
         }
     }
     ++scan.line;
-    scan.length = scan.nul_at = scan.lone_crs = 0;
+    scan.length = scan.nul_at = scan.lone_crs = scan.lone_cr_column = 0;
     scan.last_is_cr = scan.comment = false;
 }
 
 // A byte that the text rules keep in the line.
 void keep(raw_scan& scan, unsigned char c)
 {
-    if (scan.length == 0 && c == '#')
+    if (scan.length == 0 && c == '#') {
         scan.comment = true;
+        scan.comment_line = scan.line;
+    }
     if (c == 0 && scan.nul_at == 0)
         scan.nul_at = scan.length + 1;
     scan.last_is_cr = c == CR;
     ++scan.length;
+}
+
+// A CR that stands before no LF was dropped where the next kept byte goes.
+void lone_cr(raw_scan& scan)
+{
+    if (scan.lone_crs++ == 0)
+        scan.lone_cr_column = scan.length + 1;
 }
 
 // A Ctrl-Z ends the list for good: the reader takes nothing after it, so
@@ -87,6 +98,7 @@ void keep(raw_scan& scan, unsigned char c)
 void end_mark(raw_scan& scan, const unsigned char* after)
 {
     scan.ctrl_z_line = scan.line;
+    scan.ctrl_z_column = scan.length + 1;
     scan.after_end = after;
 }
 
@@ -102,12 +114,12 @@ void scan_slow(raw_scan& scan, const unsigned char* at, const unsigned char* end
             if (c == LF) {
                 end_line(scan, true, true);
             } else if (c == CTRL_Z) {
-                ++scan.lone_crs;
+                lone_cr(scan);
                 end_mark(scan, at);
                 return;
             } else {
                 if (c != CR)
-                    ++scan.lone_crs;
+                    lone_cr(scan);
                 keep(scan, c);
             }
             continue;
@@ -146,8 +158,10 @@ bool scan_plain(raw_scan& scan, const unsigned char* at)
     if (lf != 0) {
         const auto end = static_cast<std::size_t>(__builtin_ctzll(lf));
         // The CR before the LF is dropped.
-        if (scan.length == 0 && end != 0)
-            scan.comment = at[0] == '#';
+        if (scan.length == 0 && end != 0 && at[0] == '#') {
+            scan.comment = true;
+            scan.comment_line = scan.line;
+        }
         scan.length += end - 1;
         if (scan.length > LONGEST_LINE || scan.nul_at != 0 || scan.lone_crs != 0 || scan.last_is_cr) {
             end_line(scan, true, true);
@@ -162,8 +176,10 @@ bool scan_plain(raw_scan& scan, const unsigned char* at)
         scan.comment = false;
     }
     if (start < SCAN_BLOCK) {
-        if (scan.length == 0)
-            scan.comment = at[start] == '#';
+        if (scan.length == 0 && at[start] == '#') {
+            scan.comment = true;
+            scan.comment_line = scan.line;
+        }
         scan.length += SCAN_BLOCK - start;
         scan.last_is_cr = false;
     }
@@ -242,28 +258,22 @@ void raw_advance(raw_scan& scan, const unsigned char* next, bool exact)
 void raw_finish(raw_scan& scan, const unsigned char* next)
 {
     raw_advance(scan, next, true);
-    // What is left: the bytes the stream holds and has not taken, and all
-    // the supply has not given yet.
+    // What follows a Ctrl-Z is told from the bytes already read: the data
+    // after it may never end.
     const unsigned char* scanned = scan.after_end != nullptr ? scan.after_end : scan.from;
-    std::size_t unread = static_cast<std::size_t>(scan.to - scanned);
-    if (!scan.supply_ended) {
-        unsigned char rest[4096];
-        for (;;) {
-            const long got = scan.supply(scan.context, rest, sizeof rest);
-            if (got <= 0)
-                break;
-            unread += static_cast<std::size_t>(got);
-        }
+    bool unread = scan.to != scanned;
+    if (!unread && !scan.supply_ended && scan.ctrl_z_line != 0) {
+        unsigned char rest[64];
+        unread = scan.supply(scan.context, rest, sizeof rest) > 0;
     }
     if (scan.after_cr)
-        ++scan.lone_crs;
+        lone_cr(scan);
     if (scan.length != 0 || scan.lone_crs != 0)
         end_line(scan, false, false);
-    if (unread != 0 && scan.ctrl_z_line != 0) {
+    if (unread && scan.ctrl_z_line != 0) {
         text_line message;
-        add_number(message, unread);
         add_text(message, check_texts::AFTER_CTRL_Z);
-        report(*scan.run, scan.ctrl_z_line, check_texts::WARNING, message);
+        report(*scan.run, scan.ctrl_z_line, scan.ctrl_z_column, check_texts::WARNING, message);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -85,16 +86,18 @@ void close_descriptor(int fd)
     ::close(fd);
 }
 
-int write_standard_output(const unsigned char* bytes, std::size_t count)
+namespace {
+
+int write_all(int fd, const unsigned char* bytes, std::size_t count)
 {
     while (count != 0) {
-        const ssize_t done = ::write(1, bytes, count);
+        const ssize_t done = ::write(fd, bytes, count);
         if (done < 0) {
             if (errno == EINTR)
                 continue;
             if (errno == EPIPE)
                 return WRITE_NO_READER;
-            if (!is_not_now(errno) || !wait_until_ready(1, POLLOUT))
+            if (!is_not_now(errno) || !wait_until_ready(fd, POLLOUT))
                 return WRITE_FAILED;
             continue;
         }
@@ -102,6 +105,35 @@ int write_standard_output(const unsigned char* bytes, std::size_t count)
         count -= static_cast<std::size_t>(done);
     }
     return WRITE_OK;
+}
+
+}  // namespace
+
+int write_standard_output(const unsigned char* bytes, std::size_t count)
+{
+    return write_all(1, bytes, count);
+}
+
+int write_file_bytes(const unsigned char* bytes, std::size_t count)
+{
+    return write_all(1, bytes, count);
+}
+
+int write_standard_error(const unsigned char* bytes, std::size_t count)
+{
+    return write_all(2, bytes, count);
+}
+
+bool arguments_in_user_encoding()
+{
+    return true;
+}
+
+const char* last_failure_reason()
+{
+    // The messages of the "C" locale, which the program keeps: English.
+    const char* reason = std::strerror(errno);
+    return reason != nullptr ? reason : "";
 }
 
 }  // namespace qfind

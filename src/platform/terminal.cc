@@ -117,4 +117,14 @@ void start_terminal(int argc, char** argv)
     user_terminal = state;
 }
 
+void start_report_output()
+{
+    terminal_state state;
+    state.output_terminal = is_terminal(1) == 1;
+    const choice chosen = chosen_encoding();
+    const bool utf8 = chosen == choice::UTF8 || (chosen == choice::UNSET && locale_is_utf8());
+    state.output_utf8 = utf8 && load_code_tables();
+    user_terminal = state;
+}
+
 }  // namespace qfind

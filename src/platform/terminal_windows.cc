@@ -53,4 +53,20 @@ void start_terminal(int, char**)
     user_terminal = state;
 }
 
+void start_report_output()
+{
+    terminal_state state;
+    state.output_terminal = is_terminal(1) == 1;
+    const char* value = std::getenv("QFIND_ENCODING");
+    const bool bytes = value != nullptr && (same_nocase(value, "cp932") || same_nocase(value, "sjis") ||
+                                            same_nocase(value, "shift_jis"));
+    const bool everywhere = value != nullptr && (same_nocase(value, "utf-8") || same_nocase(value, "utf8"));
+    // A file or a pipe gets what the system's programs write there: its
+    // own code page, which is Shift-JIS unless the system speaks UTF-8.
+    const UINT code_page = state.output_terminal ? GetConsoleOutputCP() : GetACP();
+    const bool utf8 = !bytes && (everywhere || (state.output_terminal ? code_page != CODE_PAGE : code_page == CP_UTF8));
+    state.output_utf8 = utf8 && load_code_tables();
+    user_terminal = state;
+}
+
 }  // namespace qfind
