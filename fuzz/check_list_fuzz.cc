@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     std::size_t cards = 0;
     bool failed = false;
     std::size_t stop_line = 0;
-    while (!stream.end_of_file) {
+    while (!stream.bytes.end_of_file) {
         const int result = read_card(stream, *card);
         if (result == READ_ERROR) {
             failed = true;
-            if (!stream.error)
+            if (!stream.bytes.error)
                 stop_line = line_number(stream);
             break;
         }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cardfile.h"
-#include "platform/text_stream.h"
+#include "cardfile.h"
 #include "support/plain_reader.h"
 
 namespace qfind::fuzz {

@@ -176,7 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     }
     text_stream& in = standard_input();
     stream_attach(in, lists.pager && terminal[0] ? line_a_read : chunked_feed::supply, &feed);
-    in.flushes_output = true;
     in.terminal = terminal[0];
 
     std::string got;

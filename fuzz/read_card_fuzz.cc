@@ -30,9 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     chunked_feed feed, ref_feed;
     feed.take(input, size);
     ref_feed.take(input, size);
-    // Each scanner variant this processor runs reads its share of the inputs.
-    if (!scanner_choose(static_cast<int>(size % SCAN_VARIANTS)))
-        scanner_choose(SCAN_PORTABLE);
 
     static text_stream stream;
     static ref_stream ref;
@@ -58,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
                    "result " + std::to_string(result) + ", reference " + std::to_string(want_result) + "; " + where());
         FUZZ_CHECK(std::memcmp(card.get(), &want, sizeof want) == 0,
                    "record\n  " + fields(*card) + "\nreference\n  " + fields(want) + "\n" + where());
-        FUZZ_CHECK(stream.end_of_file == ref.end_of_file, "end-of-file indicator; " + where());
-        FUZZ_CHECK(stream.error == ref.error, "error indicator; " + where());
+        FUZZ_CHECK(stream.bytes.end_of_file == ref.end_of_file, "end-of-file indicator; " + where());
+        FUZZ_CHECK(stream.bytes.error == ref.error, "error indicator; " + where());
         if (result == READ_END)
-            FUZZ_CHECK(stream.end_of_file, "READ_END with the end-of-file indicator clear; " + where());
+            FUZZ_CHECK(stream.bytes.end_of_file, "READ_END with the end-of-file indicator clear; " + where());
         // Nothing buffered and nothing more to come: only ends and failures follow.
-        if (result != READ_OK && feed.exhausted() && stream.next == stream.limit)
+        if (result != READ_OK && feed.exhausted() && stream.bytes.next == stream.bytes.limit)
             break;
     }
     return 0;

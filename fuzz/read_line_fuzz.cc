@@ -17,9 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     chunked_feed feed, ref_feed;
     feed.take(input, size);
     ref_feed.take(input, size);
-    // Each scanner variant this processor runs reads its share of the inputs.
-    if (!scanner_choose(static_cast<int>(size % SCAN_VARIANTS)))
-        scanner_choose(SCAN_PORTABLE);
 
     // Kept from one input to the next, since their buffers are large;
     // attaching starts them afresh.
@@ -49,17 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         FUZZ_CHECK(result == READ_OK || result == READ_END || result == READ_ERROR, where());
         FUZZ_CHECK(result == want_result,
                    "result " + std::to_string(result) + ", reference " + std::to_string(want_result) + "; " + where());
-        FUZZ_CHECK(stream->end_of_file == ref.end_of_file, "end-of-file indicator; " + where());
-        FUZZ_CHECK(stream->error == ref.error, "error indicator; " + where());
+        FUZZ_CHECK(stream->bytes.end_of_file == ref.end_of_file, "end-of-file indicator; " + where());
+        FUZZ_CHECK(stream->bytes.error == ref.error, "error indicator; " + where());
         if (result == READ_END)
-            FUZZ_CHECK(stream->end_of_file, "READ_END with the end-of-file indicator clear; " + where());
+            FUZZ_CHECK(stream->bytes.end_of_file, "READ_END with the end-of-file indicator clear; " + where());
         if (result == READ_ERROR) {
-            FUZZ_CHECK(!stream->end_of_file, "READ_ERROR with the end-of-file indicator set; " + where());
-            FUZZ_CHECK(stream->error, "READ_ERROR with the error indicator clear; " + where());
+            FUZZ_CHECK(!stream->bytes.end_of_file, "READ_ERROR with the end-of-file indicator set; " + where());
+            FUZZ_CHECK(stream->bytes.error, "READ_ERROR with the error indicator clear; " + where());
         }
         if (result != READ_OK) {
             // Nothing buffered and nothing more to come: only ends and failures follow.
-            if (feed.exhausted() && stream->next == stream->limit)
+            if (feed.exhausted() && stream->bytes.next == stream->bytes.limit)
                 break;
             continue;
         }

@@ -80,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     text_stream& in = standard_input();
     stream_attach(in, typed_lines::supply, &typed);
     in.terminal = c.answers.terminal;
-    in.flushes_output = true;
     user_terminal.output_terminal = c.pager;
 
     std::string got;

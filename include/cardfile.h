@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-#include "platform/text_stream.h"
+#include "platform/byte_source.h"
+#include "text_bytes.h"
 
 namespace qfind {
 
@@ -12,9 +13,6 @@ namespace qfind {
 inline constexpr int READ_OK = 0;      // a line or a record was read
 inline constexpr int READ_END = 1;     // the input ended first
 inline constexpr int READ_ERROR = -1;  // a read failed, or a record was malformed
-
-// A line buffer: at most 255 bytes of a line and a terminating zero byte.
-inline constexpr std::size_t LINE_SIZE = 256;
 
 inline constexpr std::size_t NAME_SIZE = 256;
 inline constexpr std::size_t TYPE_SIZE = 256;
@@ -35,6 +33,64 @@ struct card_record {
     char rarity[RARITY_SIZE];
 };
 static_assert(sizeof(card_record) == 2144, "card_record is six fields in 2144 bytes, no gaps");
+
+// What the text rules did to a file's bytes, told to a listener (the
+// checker); a search sets none. `line` is the physical line (from 1, every
+// LF counts), `column` the byte offset in it (from 0, every raw byte counts,
+// the CRs that the rules drop too).
+inline constexpr int TOLD_LONE_CR = 1;   // a CR not before an LF, at `column`, was dropped, and the byte after it taken as it is (CR CR LF leaves one CR)
+inline constexpr int TOLD_HIDDEN = 2;    // a zero byte at `column` ended the delivered line (or piece); `count` bytes after it in that piece were not delivered
+inline constexpr int TOLD_PIECE = 3;     // the line is cut: a piece of 255 bytes ends before `column`, and what follows is delivered as a line of its own
+inline constexpr int TOLD_CTRL_Z = 4;    // a Ctrl-Z at `column` ended the data; `count` bytes after it had already been read (the reader reads no more of them)
+inline constexpr int TOLD_COMMENT = 5;   // a comment line (or piece) starting at `column` was skipped; `count` is its length in bytes
+inline constexpr int TOLD_LINE_END = 6;  // the physical line ends: `column` bytes before its line end; `count` 2 for CR LF, 1 for a lone LF, 0 for the end of the data without an LF
+struct text_event {
+    int what;
+    std::size_t line;
+    std::size_t column;
+    std::size_t count;
+};
+using text_listener = void (*)(void* context, const text_event& event);
+
+// A text stream: a byte source and the line reader's state over it.
+struct text_stream {
+    byte_source bytes;
+    bool terminal = false;        // typed at a terminal: a Ctrl-Z ends only what was typed so far
+    bool ended = false;           // a Ctrl-Z ended this data for good
+    std::size_t lines_taken = 0;  // LF bytes taken so far
+    std::size_t line_number = 0;  // where the last delivered line began
+    std::size_t column = 0;       // raw bytes of the physical line under way taken so far
+    text_listener listener = nullptr;
+    void* listen_context = nullptr;
+};
+
+// Opens the card list `name` (one of the program's fixed names) for
+// reading, with the reader's state cleared. False, with nothing open, when
+// it cannot be opened.
+bool stream_open(text_stream& stream, const char* name);
+
+// Closes what stream_open opened. Safe on a stream that holds nothing.
+void stream_close(text_stream& stream);
+
+// Makes `stream` read from `supply`, with nothing buffered and everything
+// else cleared (no listener, no terminal).
+void stream_attach(text_stream& stream, byte_supply supply, void* context);
+
+// The process's standard input, attached to descriptor 0 on first use. It
+// writes out pending standard output before it waits for more bytes, and
+// knows whether it is a terminal.
+text_stream& standard_input();
+
+// Clears both indicators of the stream's source.
+inline void stream_reset(text_stream& stream)
+{
+    source_reset(stream.bytes);
+}
+
+// Makes `listener` hear every event of the reads of `stream` from now on
+// (null: none). Events come in file order, during the read_line or
+// read_card call that takes those bytes, before it returns.
+void listen_to_text(text_stream& stream, text_listener listener, void* context);
 
 // Results of the byte-level reads besides a byte value 0..255.
 inline constexpr int STREAM_END = -1;

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "platform/text_stream.h"
+#include "cardfile.h"
 
 namespace qfind {
 

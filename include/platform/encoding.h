@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/text_stream.h"
+#include "text_bytes.h"
+
+#include "platform/byte_source.h"
 
 namespace qfind {
 
@@ -36,15 +38,6 @@ int encode_character(std::uint16_t character, unsigned char* bytes);
 // used before it has returned true.
 bool load_code_tables();
 
-// A lead byte of a double-byte character, and a byte that can follow one.
-constexpr bool is_lead_byte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-constexpr bool is_trail_byte(unsigned char c)
-{
-    return c >= 0x40 && c <= 0xFC && c != 0x7F;
-}
 
 // ---- Output: Shift-JIS to UTF-8 -------------------------------------------
 

@@ -11,14 +11,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cardfile.h"
+#include "platform/byte_source.h"
+#include "platform/byte_scan.h"
 #include "record_shape.h"
 
 namespace qfind {
 namespace {
 
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char CR = 0x0D;
 
 // The most bytes of a line that is one piece, its CR counted: a line one
 // byte shorter than a piece may still be plain, but it is rare enough to
@@ -126,8 +125,8 @@ std::size_t line_feeds(const unsigned char* from, const unsigned char* to)
 bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take, void* context)
 {
     const auto mark_lines = scanner().mark_lines;
-    const unsigned char* const bytes = stream.next;
-    const auto size = static_cast<std::size_t>(stream.limit - bytes);
+    const unsigned char* const bytes = stream.bytes.next;
+    const auto size = static_cast<std::size_t>(stream.bytes.limit - bytes);
     line_marks marks;
     std::size_t marked = 0;  // bytes marked so far
     bool more = size != 0;   // bytes left to mark before the end or a barrier
@@ -185,7 +184,7 @@ bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take
             break;
         }
     }
-    stream.next = bytes + done;
+    stream.bytes.next = bytes + done;
     if (done != 0) {
         stream.lines_taken += marks.line_feeds - line_feeds(bytes + done, bytes + marked);
         stream.line_number = stream.lines_taken;

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "check.h"
-#include "platform/text_stream.h"
+#include "cardfile.h"
 
 namespace qfind {
 
@@ -35,13 +35,6 @@ std::size_t cp932_invalid_at(const unsigned char* bytes, std::size_t count);
 // it: `line` is a LINE_SIZE buffer and line[length] is zero.
 bool cp932_line_valid(const unsigned char* line, std::size_t length);
 
-// True when `bytes` hold only valid CP932 text, tabs and CR LF pairs in
-// lines of at most 254 bytes, so that every line between two of its LFs is
-// a valid CP932 line as read_line delivers it and its raw bytes have
-// nothing to tell; `lines` is then the number of LFs. False may also mean
-// the test was not made: a build without the vector code never makes it.
-bool cp932_text_clean(const unsigned char* bytes, std::size_t count, std::size_t& lines);
-
 // True when the first `keep` bytes of `bytes` end with the first byte of a
 // double-byte character whose second byte is cut off.
 bool cut_inside_character(const unsigned char* bytes, std::size_t keep);
@@ -50,22 +43,51 @@ bool cut_inside_character(const unsigned char* bytes, std::size_t keep);
 // than one byte.
 bool looks_like_utf8(const unsigned char* bytes, std::size_t count);
 
-struct raw_scan;
+// What the line reader told of the physical line under way, gathered until
+// the line has ended and nothing more of it can come.
+struct line_facts {
+    std::size_t line = 1;             // the physical line under way
+    std::size_t lone_crs = 0;         // CRs dropped that stood before no LF
+    std::size_t lone_cr_column = 0;   // raw column of the first of them
+    std::size_t last_lone_cr = 0;     // 1 + raw column of the last of them, 0 for none
+    std::size_t pieces = 0;           // cuts after 255 bytes
+    bool comment = false;             // the line began with "#"
+    bool heard = false;               // the reader has told of some byte
+    // A line that has ended, and is told once what comes after its end (the
+    // account of a comment line comes last) cannot be of it.
+    bool ended = false;
+    std::size_t ended_line = 0;
+    std::size_t ended_column = 0;     // raw bytes before its line end
+    std::size_t ended_count = 0;      // bytes of its line end
+    std::size_t ended_lone_crs = 0;
+    std::size_t ended_lone_cr_column = 0;
+    std::size_t ended_last_lone_cr = 0;
+    std::size_t ended_pieces = 0;
+    bool ended_comment = false;
+    std::size_t comment_line = 0;     // the last physical line that began with "#"
+    std::size_t ctrl_z_line = 0;      // where a Ctrl-Z ended the data, 0 for none
+};
 
-// The state of one list being checked, shared by the record walk and the
-// raw scan.
+// The state of one list being checked.
 struct check_run {
-    raw_scan* scan;
-    const text_stream* stream;
     const char* name;
     const check_options* options;
     check_result result;
+    line_facts facts;
     bool crcrlf_told = false;
     bool lf_only_told = false;
     bool utf8_told = false;
     bool bom = false;             // the first line begins with a UTF-8 byte-order mark
     bool last_shown = false;      // the last diagnostic was printed, so its notes are too
 };
+
+// The listener of the line reader (its context a check_run): gathers what
+// the reader tells of each line and reports it once the line is over.
+void hear_text(void* run, const text_event& event);
+
+// Reports what is gathered of lines that have ended, so that it comes
+// before what the walk tells of them.
+void tell_facts(check_run& run);
 
 // Prints one diagnostic line: NAME:LINE:COLUMN, the kind, the message, and
 // then, when given, a file name as the user gave it and `after`. A note is
@@ -89,50 +111,5 @@ void print_summary(const char* name, check_result& result);
 // of a Shift-JIS character takes one column (a double-byte character is as
 // wide as two).
 std::size_t column_of(const char* line, std::size_t offset);
-
-// The scan of the raw bytes, the ones the text rules drop or hide included:
-// it sits between the stream and the list's byte supply and looks at every
-// byte once, up to where the stream has taken them, so that what it tells of
-// a line comes with the line. It reports long lines, NUL bytes, lone CRs,
-// CR CR LF and LF-alone line ends, and bytes after a Ctrl-Z.
-struct raw_scan {
-    check_run* run;
-    byte_supply supply;
-    void* context;
-    const unsigned char* from = nullptr;  // first byte not yet scanned
-    const unsigned char* to = nullptr;    // end of the bytes the supply gave last
-    bool supply_ended = false;            // the supply gave its end or failed
-    const unsigned char* clean_from = nullptr;  // the lines from here to clean_to are clean CP932 text
-    const unsigned char* clean_to = nullptr;
-    std::size_t clean_lines = 0;          // LFs from clean_from to clean_to
-    bool clean_passed = false;            // the scan has gone over them
-    // The physical line being scanned.
-    std::size_t line = 1;
-    std::size_t length = 0;               // bytes the text rules keep, LF not counted
-    std::size_t nul_at = 0;               // 1 + offset of the first NUL, 0 for none
-    std::size_t lone_crs = 0;
-    bool after_cr = false;                // a CR was dropped; the next byte is taken as it is
-    bool last_is_cr = false;              // the last byte kept is a CR
-    bool comment = false;
-    std::size_t lone_cr_column = 0;       // column of the first lone CR of the line, 0 for none
-    std::size_t comment_line = 0;         // the last physical line that began with "#"
-    std::size_t ctrl_z_line = 0;          // line of the Ctrl-Z that ended the list, 0 for none
-    std::size_t ctrl_z_column = 0;
-    const unsigned char* after_end = nullptr;  // the byte after that Ctrl-Z, in the last fill
-};
-
-// The byte supply that the stream reads through: scans what the stream has
-// taken of the last bytes, then asks the list's own supply for more.
-long raw_supply(void* scan, unsigned char* into, std::size_t capacity);
-
-// Scans the bytes the stream has taken up to `next`: up to the last whole
-// block of 16 bytes before it, or with `exact` up to `next` itself, so that
-// everything the scan has to tell of the lines before `next` is told.
-void raw_advance(raw_scan& scan, const unsigned char* next, bool exact);
-
-// After the walk has stopped with the stream at `next`: finishes the last
-// line and reports bytes after a Ctrl-Z, from what was read already (one
-// more read when none of it is left), never reading the rest.
-void raw_finish(raw_scan& scan, const unsigned char* next);
 
 }  // namespace qfind

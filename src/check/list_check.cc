@@ -93,28 +93,17 @@ std::size_t seen_before(name_table& table, const char* name, std::size_t length,
     }
 }
 
-// A diagnostic of the walk, told after what the raw bytes up to the stream's
-// position have to tell.
-void tell(check_run& run, std::size_t line_number, std::size_t column, const char* kind, const text_line& message,
-          const char* name_after = nullptr, const char* after = nullptr)
+// A diagnostic of the walk, told after what the reader told of the lines
+// read so far.
+void tell(check_run& run, std::size_t line_number, std::size_t column, const char* kind, const text_line& message)
 {
-    raw_advance(*run.scan, run.stream->next, true);
-    report(run, line_number, column, kind, message, name_after, after);
+    tell_facts(run);
+    report(run, line_number, column, kind, message);
 }
 
 bool is_separator(const char* line, std::size_t length)
 {
     return next_place(PLACE_SEPARATOR, line, length) == PLACE_DONE;
-}
-
-bool is_lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-bool is_trail(unsigned char c)
-{
-    return c >= 0x40 && c <= 0xFC && c != 0x7F;
 }
 
 // ---- The shape of a record -------------------------------------------------
@@ -344,8 +333,8 @@ void add_short(text_line& message, const char* bytes, std::size_t length)
     }
     std::size_t keep = 0;
     while (keep < SHOWN_BYTES - 4) {
-        const bool pair = is_lead(static_cast<unsigned char>(bytes[keep])) &&
-                          is_trail(static_cast<unsigned char>(bytes[keep + 1]));
+        const bool pair = is_lead_byte(static_cast<unsigned char>(bytes[keep])) &&
+                          is_trail_byte(static_cast<unsigned char>(bytes[keep + 1]));
         keep += pair ? 2 : 1;
     }
     add_shown(message, bytes, keep);
@@ -520,7 +509,7 @@ void check_bytes(check_run& run, byte_state& state, std::size_t line_number, con
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line);
     std::size_t from = 0, to = length;
-    if (continued && state.cut_lead && length != 0 && is_trail(bytes[0])) {
+    if (continued && state.cut_lead && length != 0 && is_trail_byte(bytes[0])) {
         // The character is whole in the file; only the reader cut it.
         from = 1;
         text_line message;
@@ -529,7 +518,7 @@ void check_bytes(check_run& run, byte_state& state, std::size_t line_number, con
     }
     state.cut_lead = false;
     bool valid = false;
-    if (length == LINE_SIZE - 1 && cp932_invalid_at(bytes, length) == length - 1 && is_lead(bytes[length - 1])) {
+    if (length == LINE_SIZE - 1 && cp932_invalid_at(bytes, length) == length - 1 && is_lead_byte(bytes[length - 1])) {
         state.cut_lead = true;
         to = length - 1;
         valid = true;
@@ -605,8 +594,9 @@ void check_name(check_run& run, const record_lines& record)
     }
 }
 
-// The walk over the list in `stream`, whose raw bytes pass `scan`.
-void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names, record_lines& record)
+// The walk over the list in `stream`, whose reader tells `run` what its
+// rules did.
+void walk(check_run& run, text_stream& stream, name_table* names, record_lines& record)
 {
     char line[LINE_SIZE];
     std::size_t length = 0;
@@ -622,13 +612,13 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
             break;
         // The search tests the end-of-file indicator before each record; a
         // Ctrl-Z ends the list for the checker there as well.
-        if ((place == PLACE_NAME || resynchronising) && stream.end_of_file) {
+        if ((place == PLACE_NAME || resynchronising) && stream.bytes.end_of_file) {
             if (resynchronising)
                 tell_malformed(run, record, failed, first_error);
             break;
         }
         const int result = read_line(stream, line, length);
-        raw_advance(scan, stream.next, false);
+        tell_facts(run);
         if (result == READ_ERROR) {
             if (resynchronising)
                 tell_malformed(run, record, failed, first_error);
@@ -673,16 +663,10 @@ void walk(check_run& run, text_stream& stream, raw_scan& scan, name_table* names
         previous = at;
         if (at == 1 && length >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0)
             run.bom = true;
-        // A line that the fill's test found clean needs no test of its own:
-        // it lies whole in the fill, from the clean part on, ended by CR LF.
-        const auto taken = static_cast<std::size_t>(stream.next - stream.buffer);
-        const bool clean = scan.clean_from != nullptr && length < LINE_SIZE - 2 && stream.next <= scan.clean_to &&
-                           taken >= length + 2 + static_cast<std::size_t>(scan.clean_from - stream.buffer);
-        if (!clean)
-            check_bytes(run, bytes, at, line, length, continued);
+        check_bytes(run, bytes, at, line, length, continued);
         if (!in_record)
             start_record(record);
-        const int kind = continued ? LINE_PIECE : scan.comment_line == at ? LINE_COMMENT_TAIL : LINE_READ;
+        const int kind = continued ? LINE_PIECE : run.facts.comment_line == at ? LINE_COMMENT_TAIL : LINE_READ;
         keep_line(record, at, line, length, kind);
         if (resynchronising) {
             if (is_separator(line, length)) {
@@ -738,38 +722,45 @@ long read_from(void* context, unsigned char* into, std::size_t capacity)
     return read_descriptor(*static_cast<const int*>(context), into, capacity);
 }
 
-// The open list file, closed on every way out; standard input is left open.
-struct open_file {
-    bool standard_input;
-    int fd;
-    open_file(const char* name, bool is_standard_input)
-        : standard_input(is_standard_input),
-          fd(standard_input ? (prepare_standard_input() ? 0 : -1) : open_for_reading(name))
-    {
-    }
-    open_file(const open_file&) = delete;
-    open_file& operator=(const open_file&) = delete;
-    ~open_file()
-    {
-        if (fd >= 0 && !standard_input)
-            close_descriptor(fd);
-    }
+// The stream of a list, closed on every way out.
+struct open_stream {
+    // The stream is large; it lives on the heap.
+    std::unique_ptr<text_stream> stream{new text_stream};
+    open_stream() = default;
+    open_stream(const open_stream&) = delete;
+    open_stream& operator=(const open_stream&) = delete;
+    ~open_stream() { stream_close(*stream); }
 };
 
-// Counts the bytes the list's supply gives, to tell an empty file.
-struct counting_supply {
-    byte_supply supply;
-    void* context;
-    std::size_t bytes = 0;
-};
-
-long count_bytes(void* context, unsigned char* into, std::size_t capacity)
+// Checks the list read from `stream`; see check_list.
+check_result check_stream(const char* name, text_stream& stream, const check_options& options)
 {
-    auto& counting = *static_cast<counting_supply*>(context);
-    const long got = counting.supply(counting.context, into, capacity);
-    if (got > 0)
-        counting.bytes += static_cast<std::size_t>(got);
-    return got;
+    // The kept lines and the names live on the heap too.
+    const std::unique_ptr<record_lines> record(new record_lines);
+    check_run run{name, &options, {}, {}};
+    listen_to_text(stream, hear_text, &run);
+    std::unique_ptr<name_table, decltype(&std::free)> names(nullptr, &std::free);
+    if (options.verbose)
+        names.reset(static_cast<name_table*>(std::calloc(1, sizeof(name_table))));
+    walk(run, stream, names.get(), *record);
+    tell_facts(run);
+    listen_to_text(stream, nullptr, nullptr);
+    if (run.result.output_gone || run.result.unreadable)
+        return run.result;
+    text_line message;
+    if (run.bom && !run.utf8_told) {
+        add_text(message, check_texts::BOM_BEFORE_CP932);
+        report(run, 1, 1, check_texts::ERROR, message);
+    }
+    message.count = 0;
+    if (!run.facts.heard) {
+        add_text(message, check_texts::EMPTY_FILE);
+        report(run, 0, 0, check_texts::WARNING, message);
+    } else if (run.result.cards == 0 && run.result.errors == 0) {
+        add_text(message, check_texts::NO_CARD);
+        report(run, 0, 0, check_texts::WARNING, message);
+    }
+    return run.result;
 }
 
 void put_place(check_run& run, std::size_t line_number, std::size_t column)
@@ -839,37 +830,9 @@ void report_under(check_run& run, std::size_t line_number, std::size_t column, c
 
 check_result check_list(const char* name, byte_supply supply, void* context, const check_options& options)
 {
-    // The stream is large; it lives on the heap, as the names and the kept
-    // lines do.
-    const std::unique_ptr<text_stream> stream(new text_stream);
-    const std::unique_ptr<record_lines> record(new record_lines);
-    check_run run{nullptr, stream.get(), name, &options, {}};
-    counting_supply counting{supply, context};
-    raw_scan scan{&run, count_bytes, &counting};
-    run.scan = &scan;
-    stream_attach(*stream, raw_supply, &scan);
-    std::unique_ptr<name_table, decltype(&std::free)> names(nullptr, &std::free);
-    if (options.verbose)
-        names.reset(static_cast<name_table*>(std::calloc(1, sizeof(name_table))));
-    walk(run, *stream, scan, names.get(), *record);
-    if (!run.result.output_gone)
-        raw_finish(scan, stream->next);
-    if (run.result.output_gone || run.result.unreadable)
-        return run.result;
-    text_line message;
-    if (run.bom && !run.utf8_told) {
-        add_text(message, check_texts::BOM_BEFORE_CP932);
-        report(run, 1, 1, check_texts::ERROR, message);
-    }
-    message.count = 0;
-    if (counting.bytes == 0) {
-        add_text(message, check_texts::EMPTY_FILE);
-        report(run, 0, 0, check_texts::WARNING, message);
-    } else if (run.result.cards == 0 && run.result.errors == 0) {
-        add_text(message, check_texts::NO_CARD);
-        report(run, 0, 0, check_texts::WARNING, message);
-    }
-    return run.result;
+    open_stream list;
+    stream_attach(*list.stream, supply, context);
+    return check_stream(name, *list.stream, options);
 }
 
 check_result check_file(const char* name, const check_options& options)
@@ -877,8 +840,17 @@ check_result check_file(const char* name, const check_options& options)
     check_result result;
     const bool standard_input = std::strcmp(name, check_texts::STANDARD_INPUT) == 0;
     const char* shown = standard_input ? check_texts::STANDARD_INPUT_NAME : name;
-    open_file file(name, standard_input);
-    if (file.fd < 0) {
+    open_stream list;
+    static int standard_input_fd = 0;
+    bool opened = false;
+    if (standard_input) {
+        opened = prepare_standard_input();
+        if (opened)
+            stream_attach(*list.stream, read_from, &standard_input_fd);
+    } else {
+        opened = stream_open(*list.stream, name);
+    }
+    if (!opened) {
         result.unreadable = true;
         out_name(shown);
         out_text(check_texts::ERROR);
@@ -887,7 +859,7 @@ check_result check_file(const char* name, const check_options& options)
         result.output_gone = output_gone();
         return result;
     }
-    result = check_list(shown, read_from, &file.fd, options);
+    result = check_stream(shown, *list.stream, options);
     if (!result.output_gone)
         print_summary(shown, result);
     return result;

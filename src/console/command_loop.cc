@@ -6,7 +6,7 @@
 #include "platform/output.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
-#include "platform/text_stream.h"
+#include "cardfile.h"
 #include "search.h"
 #include "texts.h"
 
@@ -58,7 +58,7 @@ int run_prompt_loop()
     for (;;) {
         // A last line without a line end has set the indicator already; the
         // pager's reset clears an end of input typed as its answer.
-        if (in.end_of_file)
+        if (in.bytes.end_of_file)
             return 0;
         if (user_terminal.input_terminal)
             out_text(PROMPT);

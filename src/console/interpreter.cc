@@ -3,7 +3,7 @@
 
 #include "console.h"
 #include "platform/output.h"
-#include "platform/text_stream.h"
+#include "cardfile.h"
 #include "search.h"
 #include "texts.h"
 

@@ -1,5 +1,6 @@
 // The scanner variants and the choice between them.
 #include "platform/byte_scan.h"
+#include "text_bytes.h"
 
 #include <cstring>
 
@@ -11,9 +12,6 @@
 namespace qfind {
 namespace {
 
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char CR = 0x0D;
-constexpr unsigned char CTRL_Z = 0x1A;
 
 // ---- portable -------------------------------------------------------------
 

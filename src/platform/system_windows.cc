@@ -188,6 +188,24 @@ void close_descriptor(int fd)
     _close(fd);
 }
 
+// Card lists are read, never mapped, here.
+long long mapped_file_size(int)
+{
+    return -1;
+}
+
+std::size_t map_granularity()
+{
+    return 1;
+}
+
+unsigned char* map_file(int, unsigned long long, std::size_t, std::size_t)
+{
+    return nullptr;
+}
+
+void unmap_file(unsigned char*, std::size_t, std::size_t) {}
+
 int write_standard_output(const unsigned char* bytes, std::size_t count)
 {
     if (user_terminal.output_utf8 && user_terminal.output_terminal) {

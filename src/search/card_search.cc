@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/output.h"
+#include "platform/byte_scan.h"
 #include "search.h"
 
 namespace qfind {
@@ -142,7 +143,7 @@ int search_cards(text_stream& file, const char* key, int method)
     // again, and how many the next time it skips nothing.
     std::size_t pause = 0;
     std::size_t backoff = 1;
-    while (!file.end_of_file) {
+    while (!file.bytes.end_of_file) {
         // Most records need no exact reading: the fast scanner passes over
         // them in the buffer and reads and shows the hits among them. It
         // stops before a record it cannot settle, or at the end of the
@@ -150,10 +151,10 @@ int search_cards(text_stream& file, const char* key, int method)
         // records follow each other the scanner would stop at once every
         // time, so it rests for a while after each such stop.
         if (pause == 0) {
-            const unsigned char* before = file.next;
+            const unsigned char* before = file.bytes.next;
             if (scan_plain_records(file, is_wanted, show_hit, &wanted))
                 break;
-            if (file.next == before) {
+            if (file.bytes.next == before) {
                 pause = backoff;
                 backoff = backoff < MOST_PAUSE ? 2 * backoff : MOST_PAUSE;
             } else {

@@ -209,7 +209,7 @@ TEST(read_card, stream_stands_where_the_call_stopped)
     // makes no further call.
     reader last("N\r\nT\r\n\r\nA\r\nI\r\nR\r\n--");
     EXPECT_EQ(READ_OK, last.next());
-    EXPECT_TRUE(last.stream.end_of_file);
+    EXPECT_TRUE(last.stream.bytes.end_of_file);
 }
 
 TEST(read_card, read_failure_inside_a_record)
@@ -278,7 +278,7 @@ void expect_reader_agrees(std::string (*make)(std::mt19937&, std::size_t), std::
         std::size_t in_one_step = 0;
         for (int round = 0; round < 300; ++round) {
             const std::string input = make(random, 1 + random() % most_records);
-            const std::size_t chunks[] = {1, 5, 64, 300, STREAM_BUFFER_SIZE};
+            const std::size_t chunks[] = {1, 5, 64, 300, SOURCE_BUFFER_SIZE};
             reader r(input, chunks[random() % 5]);
             byte_feed plain_feed{input};
             test_support::plain_stream plain;
@@ -317,7 +317,7 @@ void expect_reader_agrees(std::string (*make)(std::mt19937&, std::size_t), std::
                     ASSERT_EQ(0, std::memcmp(&want, &r.record, sizeof want))
                         << "want " << describe(want) << "\n got " << describe(r.record);
                 }
-                ASSERT_EQ(plain.end_of_file, r.stream.end_of_file);
+                ASSERT_EQ(plain.end_of_file, r.stream.bytes.end_of_file);
                 ASSERT_EQ(plain.lines_taken, r.stream.lines_taken);
                 ends = want_result == READ_END ? ends + 1 : 0;
                 if (want_result == READ_ERROR && plain.error)

@@ -97,10 +97,10 @@ TEST(read_line, last_line_without_line_end_sets_the_indicator)
     feed.attach(stream);
     char line[LINE_SIZE];
     ASSERT_EQ(READ_OK, read_line(stream, line));
-    EXPECT_FALSE(stream.end_of_file);
+    EXPECT_FALSE(stream.bytes.end_of_file);
     ASSERT_EQ(READ_OK, read_line(stream, line));
     EXPECT_STREQ("xyz", line);
-    EXPECT_TRUE(stream.end_of_file);
+    EXPECT_TRUE(stream.bytes.end_of_file);
     EXPECT_EQ(READ_END, read_line(stream, line));
 }
 
@@ -127,9 +127,9 @@ TEST(read_line, read_failures)
     stream.terminal = true;
     char line[LINE_SIZE];
     ASSERT_EQ(READ_OK, read_line(stream, line));
-    EXPECT_TRUE(stream.end_of_file);
+    EXPECT_TRUE(stream.bytes.end_of_file);
     EXPECT_EQ(READ_END, read_line(stream, line));
-    EXPECT_TRUE(stream.error);
+    EXPECT_TRUE(stream.bytes.error);
 
     // An error indicator left set by an earlier read does not spoil the next line.
     byte_feed later{"ab\n"};
@@ -155,7 +155,7 @@ TEST(read_line, ctrl_z_ends_a_file_for_good_and_a_terminal_for_now)
         char line[LINE_SIZE];
         ASSERT_EQ(READ_OK, read_line(stream, line));
         EXPECT_STREQ("ab", line);
-        EXPECT_TRUE(stream.end_of_file);
+        EXPECT_TRUE(stream.bytes.end_of_file);
         stream_reset(stream);
         if (!terminal) {
             EXPECT_EQ(READ_END, read_line(stream, line));
@@ -254,8 +254,8 @@ void expect_plain_calls(const std::string& input, std::size_t chunk, std::size_t
         std::size_t length = 999;
         const int result = call % 3 == 2 ? skip_line(stream, length) : read_line(stream, line, length);
         ASSERT_EQ(w.result, result) << at();
-        ASSERT_EQ(w.end_of_file, stream.end_of_file) << at();
-        ASSERT_EQ(w.error, stream.error) << at();
+        ASSERT_EQ(w.end_of_file, stream.bytes.end_of_file) << at();
+        ASSERT_EQ(w.error, stream.bytes.error) << at();
         if (result == READ_OK) {
             ASSERT_EQ(w.line.size(), length) << at();
             ASSERT_EQ(w.line_number, line_number(stream)) << at();
@@ -280,7 +280,7 @@ TEST(read_line, matches_a_plain_reader_on_random_text)
         std::mt19937 random(20261221);
         for (int round = 0; round < 400; ++round) {
             const std::string input = test_support::random_card_text(random, 1 + random() % 40);
-            const std::size_t chunks[] = {1, 7, 64, 255, 256, 4096, STREAM_BUFFER_SIZE};
+            const std::size_t chunks[] = {1, 7, 64, 255, 256, 4096, SOURCE_BUFFER_SIZE};
             const std::size_t chunk = chunks[random() % 7];
             const std::size_t fail_after = round % 4 == 0 ? random() % (input.size() + 1) : std::string::npos;
             SCOPED_TRACE("round " + std::to_string(round) + " chunk " + std::to_string(chunk));
@@ -315,7 +315,7 @@ TEST(read_line, matches_a_plain_reader_on_awkward_inputs)
             for (std::size_t offset = 0; offset < 64; ++offset) {
                 SCOPED_TRACE("input " + std::to_string(a) + " offset " + std::to_string(offset));
                 const std::string input = std::string(offset, 'f') + "\n" + awkward[a];
-                expect_same_lines(input, STREAM_BUFFER_SIZE, std::string::npos);
+                expect_same_lines(input, SOURCE_BUFFER_SIZE, std::string::npos);
                 if (a < 5)
                     expect_same_lines(input, 1 + offset % 7, std::string::npos, offset % 2 == 0);
                 if (::testing::Test::HasFatalFailure())
@@ -330,7 +330,7 @@ TEST(read_line, matches_a_plain_reader_on_awkward_inputs)
                 input[at] = special;
                 input += "\r\nlast\r\n";
                 SCOPED_TRACE("byte " + std::to_string(static_cast<int>(special)) + " at " + std::to_string(at));
-                expect_same_lines(input, STREAM_BUFFER_SIZE, std::string::npos);
+                expect_same_lines(input, SOURCE_BUFFER_SIZE, std::string::npos);
                 if (::testing::Test::HasFatalFailure())
                     return;
             }
@@ -368,7 +368,7 @@ void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
 TEST(read_line, same_lines_wherever_the_buffer_ends)
 {
     sweep_buffer_end(4096, 520, 1);
-    sweep_buffer_end(STREAM_BUFFER_SIZE, 520, 23);
+    sweep_buffer_end(SOURCE_BUFFER_SIZE, 520, 23);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ outcome search(const std::string& input, std::size_t chunk, bool fast)
     feed.attach(stream);
     card_record card{};
     outcome got;
-    while (!stream.end_of_file) {
+    while (!stream.bytes.end_of_file) {
         if (fast)
             scan_plain_records(stream, wanted_in_buffer, take_hit, &got);
         int result = read_card_name(stream, card);
@@ -123,7 +123,7 @@ TEST(scan_plain_records, finds_what_the_exact_reader_finds)
         for (int round = 0; round < 300; ++round) {
             const std::string input = round % 3 == 0 ? test_support::random_records(random, 1 + random() % 20)
                                                      : plain_records(random, 1 + random() % 200);
-            const std::size_t chunks[] = {1, 5, 64, 300, 4096, STREAM_BUFFER_SIZE};
+            const std::size_t chunks[] = {1, 5, 64, 300, 4096, SOURCE_BUFFER_SIZE};
             const std::size_t chunk = chunks[random() % 6];
             SCOPED_TRACE("round " + std::to_string(round) + " chunk " + std::to_string(chunk));
             ASSERT_EQ(search(input, chunk, false), search(input, chunk, true));
@@ -158,7 +158,7 @@ void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
 TEST(scan_plain_records, same_records_wherever_the_buffer_ends)
 {
     sweep_buffer_end(4096, 400, 1);
-    sweep_buffer_end(STREAM_BUFFER_SIZE, 400, 17);
+    sweep_buffer_end(SOURCE_BUFFER_SIZE, 400, 17);
 }
 
 bool wanted_none(void*, const unsigned char*, std::size_t)
@@ -189,13 +189,13 @@ TEST(scan_plain_records, passes_over_every_plain_shape)
             // A record the scanner must leave: a text line holds a lone CR.
             const std::string input = plain + "N\r\nT\r\nt\rx\r\n\r\nA\r\nI\r\nR\r\n--\r\n";
             byte_feed feed{input};
-            feed.chunk = STREAM_BUFFER_SIZE;
+            feed.chunk = SOURCE_BUFFER_SIZE;
             text_stream stream;
             feed.attach(stream);
-            ASSERT_EQ(static_cast<long>(input.size()), stream_refill(stream));
+            ASSERT_EQ(static_cast<long>(input.size()), source_refill(stream.bytes));
             EXPECT_FALSE(scan_plain_records(stream, wanted_none, nullptr, nullptr));
             SCOPED_TRACE("first shape " + std::to_string(first));
-            EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.next - stream.buffer));
+            EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
             EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
         }
     });

@@ -1,4 +1,4 @@
-#include "platform/text_stream.h"
+#include "cardfile.h"
 
 #include <gtest/gtest.h>
 
@@ -25,27 +25,27 @@ TEST(text_stream, raw_bytes_refills_and_indicators)
     feed.chunk = 3;
     text_stream stream;
     feed.attach(stream);
-    ASSERT_EQ(3, stream_refill(stream));
-    EXPECT_EQ("a\r\x1a", std::string(stream.next, stream.limit));
-    ++stream.next;
-    ASSERT_EQ(1, stream_refill(stream));
-    EXPECT_EQ("\r\x1a" "b", std::string(stream.next, stream.limit));
-    stream.next = stream.limit;
-    EXPECT_EQ(0, stream_refill(stream));
-    EXPECT_TRUE(stream.end_of_file);
-    EXPECT_EQ(0, stream_refill(stream));  // read again although the indicator is set
+    ASSERT_EQ(3, source_refill(stream.bytes));
+    EXPECT_EQ("a\r\x1a", std::string(stream.bytes.next, stream.bytes.limit));
+    ++stream.bytes.next;
+    ASSERT_EQ(1, source_refill(stream.bytes));
+    EXPECT_EQ("\r\x1a" "b", std::string(stream.bytes.next, stream.bytes.limit));
+    stream.bytes.next = stream.bytes.limit;
+    EXPECT_EQ(0, source_refill(stream.bytes));
+    EXPECT_TRUE(stream.bytes.end_of_file);
+    EXPECT_EQ(0, source_refill(stream.bytes));  // read again although the indicator is set
     stream_reset(stream);
-    EXPECT_FALSE(stream.end_of_file);
+    EXPECT_FALSE(stream.bytes.end_of_file);
 
     byte_feed failing{"ab"};
     failing.fail_after = 0;
     failing.fail_forever = false;
     text_stream broken;
     failing.attach(broken);
-    EXPECT_EQ(-1, stream_refill(broken));
-    EXPECT_TRUE(broken.error);
-    EXPECT_EQ(2, stream_refill(broken));
-    EXPECT_TRUE(broken.error);
+    EXPECT_EQ(-1, source_refill(broken.bytes));
+    EXPECT_TRUE(broken.bytes.error);
+    EXPECT_EQ(2, source_refill(broken.bytes));
+    EXPECT_TRUE(broken.bytes.error);
 }
 
 // Every result of take_byte until the second end or the first error.
@@ -140,8 +140,8 @@ TEST(pager_answer, takes_at_a_terminal_and_looks_elsewhere)
             feed.attach(stream);
             stream.terminal = r.terminal;
             EXPECT_EQ(r.answer, pager_answer(stream));
-            EXPECT_FALSE(stream.end_of_file);
-            EXPECT_FALSE(stream.error);
+            EXPECT_FALSE(stream.bytes.end_of_file);
+            EXPECT_FALSE(stream.bytes.error);
             char line[LINE_SIZE];
             ASSERT_EQ(r.then, read_line(stream, line));
             if (r.then == READ_OK) {

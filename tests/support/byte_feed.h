@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/text_stream.h"
+#include "cardfile.h"
 
 namespace qfind::test_support {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cardfile.h"
-#include "platform/text_stream.h"
+#include "cardfile.h"
 
 namespace qfind::test_support {
 
