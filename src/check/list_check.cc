@@ -268,9 +268,13 @@ cause find_cause(const record_lines& record, std::size_t failed, const int* plac
             return {CAUSE_SIXTH_TEXT, at};
     }
     undo = {};
+    // A file that ends inside its last card lacks that separator; told
+    // as such, not as a cause. A line with a hyphen in the separator's
+    // place is a separator mistyped, not a card's name.
     undo.added = failed;
     undo.added_bytes = "--";
-    if (undone_reads(record, undo))
+    if (failed < record.count && std::memchr(record.lines[failed].bytes, '-', record.lines[failed].length) == nullptr &&
+        undone_reads(record, undo))
         return {CAUSE_NO_SEPARATOR, failed};
     undo.added_bytes = "";
     for (std::size_t at = 2; at < failed; ++at) {
@@ -391,17 +395,11 @@ void add_read_as(text_line& message, const record_lines& record, std::size_t fai
     }
 }
 
-void tell_malformed(check_run& run, const record_lines& record, std::size_t failed, bool first_error)
+// The first line of the error for `why`; gives its column.
+std::size_t add_cause(text_line& message, const cause& why, const record_lines& record, const char* shape,
+                      std::size_t hyphens)
 {
-    int places[record_lines::MOST];
-    places_of(record, places);
-    const kept_line& found = record.lines[failed];
-    std::size_t hyphens = 0;
-    const char* shape = separator_shape(record, failed, hyphens);
-    const cause why = shape != nullptr ? cause{CAUSE_SHAPE, failed} : find_cause(record, failed, places);
     const kept_line& at = record.lines[why.at];
-
-    text_line message;
     std::size_t column = 1;
     switch (why.what) {
     case CAUSE_SHAPE:
@@ -457,9 +455,26 @@ void tell_malformed(check_run& run, const record_lines& record, std::size_t fail
         break;
     default:
         add_text(message, check_texts::EXPECTED_SEPARATOR);
-        add_shown(message, found.bytes, found.length);
+        add_shown(message, at.bytes, at.length);
         break;
     }
+    return column;
+}
+
+// A record whose separator's place, record.lines[failed], holds no "--".
+void tell_malformed(check_run& run, const record_lines& record, std::size_t failed, bool first_error)
+{
+    int places[record_lines::MOST];
+    places_of(record, places);
+    const kept_line& found = record.lines[failed];
+    std::size_t hyphens = 0;
+    const char* shape = separator_shape(record, failed, hyphens);
+    cause why = shape != nullptr ? cause{CAUSE_SHAPE, failed} : find_cause(record, failed, places);
+    if (why.what == CAUSE_NONE)
+        why.at = failed;
+    const kept_line& at = record.lines[why.at];
+    text_line message;
+    const std::size_t column = add_cause(message, why, record, shape, hyphens);
     const bool at_found = why.what == CAUSE_NONE || why.what == CAUSE_SHAPE;
     tell(run, at_found ? found.line : at.line, column, check_texts::ERROR, message);
 
@@ -478,6 +493,29 @@ void tell_malformed(check_run& run, const record_lines& record, std::size_t fail
     note.count = 0;
     add_read_as(note, record, failed, places);
     report_under(run, record.lines[0].line, 1, note);
+}
+
+// A record that the end of the file cut: a search drops it. When one of
+// the usual mistakes explains it, the mistake is told, as an error.
+void tell_unended(check_run& run, const record_lines& record)
+{
+    int places[record_lines::MOST];
+    places_of(record, places);
+    const cause why = find_cause(record, record.count, places);
+    text_line message;
+    if (why.what == CAUSE_NONE) {
+        add_text(message, check_texts::DROPPED);
+        tell(run, record.lines[0].line, 1, check_texts::WARNING, message);
+        return;
+    }
+    const std::size_t column = add_cause(message, why, record, nullptr, 0);
+    tell(run, record.lines[why.at].line, column, check_texts::ERROR, message);
+    message.count = 0;
+    add_text(message, check_texts::DROPPED);
+    report_under(run, record.lines[0].line, 1, message);
+    message.count = 0;
+    add_read_as(message, record, record.count - 1, places);
+    report_under(run, record.lines[0].line, 1, message);
 }
 
 // ---- The walk --------------------------------------------------------------
@@ -527,6 +565,12 @@ void check_bytes(check_run& run, byte_state& state, std::size_t line_number, con
     } else {
         valid = cp932_invalid_at(bytes + from, to - from) == to - from;
     }
+    // After a byte-order mark, UTF-8 that happens to be valid Shift-JIS
+    // too is still UTF-8; the mark itself does not count.
+    if (valid && run.bom && !run.utf8_told) {
+        const std::size_t skip = line_number == 1 && length >= 3 ? 3 : 0;
+        valid = !looks_like_utf8(bytes + skip, length - skip);
+    }
     if (valid)
         return;
     text_line message;
@@ -566,8 +610,10 @@ void keep_line(record_lines& record, std::size_t line_number, const char* bytes,
     kept.line = line_number;
     kept.length = length;
     kept.kind = kind;
-    std::memcpy(kept.bytes, bytes, length);
-    kept.bytes[length] = 0;
+    if (bytes != kept.bytes) {
+        std::memcpy(kept.bytes, bytes, length);
+        kept.bytes[length] = 0;
+    }
 }
 
 bool all_empty(const record_lines& record)
@@ -598,7 +644,7 @@ void check_name(check_run& run, const record_lines& record)
 // rules did.
 void walk(check_run& run, text_stream& stream, name_table* names, record_lines& record)
 {
-    char line[LINE_SIZE];
+    char scratch[LINE_SIZE];
     std::size_t length = 0;
     int place = PLACE_NAME;
     bool resynchronising = false;
@@ -617,6 +663,9 @@ void walk(check_run& run, text_stream& stream, name_table* names, record_lines& 
                 tell_malformed(run, record, failed, first_error);
             break;
         }
+        // The line is read where it is kept, which spares a copy of each.
+        const std::size_t slot = place != PLACE_NAME || resynchronising ? record.count : 0;
+        char* line = slot < record_lines::MOST ? record.lines[slot].bytes : scratch;
         const int result = read_line(stream, line, length);
         tell_facts(run);
         if (result == READ_ERROR) {
@@ -637,9 +686,7 @@ void walk(check_run& run, text_stream& stream, name_table* names, record_lines& 
                 add_text(message, check_texts::NOTE_EMPTY_END);
                 tell(run, record.lines[0].line, 1, check_texts::NOTE, message);
             } else if (place != PLACE_NAME) {
-                text_line message;
-                add_text(message, check_texts::DROPPED);
-                tell(run, record.lines[0].line, 1, check_texts::WARNING, message);
+                tell_unended(run, record);
             }
             break;
         }
@@ -657,6 +704,9 @@ void walk(check_run& run, text_stream& stream, name_table* names, record_lines& 
                 add_text(message, check_texts::NOTE_COMMENT_2);
                 tell(run, previous + 1, 1, check_texts::NOTE, message);
             }
+            // The comments go before the line, which moves out of their way.
+            std::memcpy(scratch, line, length + 1);
+            line = scratch;
             for (std::size_t comment = previous + 1; comment < at && comment <= previous + KEPT_COMMENTS; ++comment)
                 keep_line(record, comment, "", 0, LINE_COMMENT);
         }
