@@ -66,6 +66,8 @@ struct line_facts {
     bool ended_comment = false;
     std::size_t comment_line = 0;     // the last physical line that began with "#"
     std::size_t ctrl_z_line = 0;      // where a Ctrl-Z ended the data, 0 for none
+    std::size_t ctrl_z_column = 0;
+    bool after_ctrl_z_told = false;   // bytes after it were told of
 };
 
 // The state of one list being checked.

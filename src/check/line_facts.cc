@@ -100,6 +100,8 @@ void hear_text(void* context, const text_event& event)
         break;
     case TOLD_CTRL_Z:
         facts.ctrl_z_line = facts.line;
+        facts.ctrl_z_column = event.column + 1;
+        facts.after_ctrl_z_told = event.count != 0;
         if (event.count != 0) {
             text_line message;
             add_text(message, check_texts::AFTER_CTRL_Z);

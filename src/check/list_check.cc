@@ -795,6 +795,15 @@ check_result check_stream(const char* name, text_stream& stream, const check_opt
     walk(run, stream, names.get(), *record);
     tell_facts(run);
     listen_to_text(stream, nullptr, nullptr);
+    // When the Ctrl-Z was the last byte at hand, one more read tells
+    // whether anything follows it; the rest, which may never end, is left.
+    const line_facts& facts = run.facts;
+    if (facts.ctrl_z_line != 0 && !facts.after_ctrl_z_told && !run.result.output_gone &&
+        source_refill(stream.bytes) > 0) {
+        text_line message;
+        add_text(message, check_texts::AFTER_CTRL_Z);
+        report(run, facts.ctrl_z_line, facts.ctrl_z_column, check_texts::WARNING, message);
+    }
     if (run.result.output_gone || run.result.unreadable)
         return run.result;
     text_line message;
