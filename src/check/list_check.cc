@@ -362,12 +362,25 @@ void add_read_as(text_line& message, const record_lines& record, std::size_t fai
         if (place >= PLACE_TEXT && place < PLACE_AFTER_TEXT) {
             // The text block as one: its lines, up to the empty line that
             // ends it or the fifth.
+            // Comment lines among them are skipped.
             std::size_t last = at;
-            while (last + 1 <= failed && places[last + 1] > place && places[last + 1] < PLACE_AFTER_TEXT)
-                ++last;
+            for (std::size_t next = at + 1; next <= failed; ++next) {
+                if (places[next] < 0)
+                    continue;
+                if (places[next] <= place || places[next] >= PLACE_AFTER_TEXT)
+                    break;
+                last = next;
+            }
             std::size_t text_end = last;
-            if (record.lines[last].length == 0)
-                text_end = last == at ? NONE : last - 1;
+            if (record.lines[last].length == 0) {
+                text_end = NONE;
+                for (std::size_t before = last; before > at;) {
+                    if (places[--before] >= 0) {
+                        text_end = before;
+                        break;
+                    }
+                }
+            }
             if (text_end == NONE || (text_end == at && line.length == 0)) {
                 add_text(message, check_texts::NO_TEXT);
             } else if (text_end == at) {

@@ -114,10 +114,9 @@ EMPTY_BEFORE = E + ("an empty line before a card's name; the name is read as the
                     "the card: remove the empty line")
 SIXTH = E + ("a sixth text line; a card holds five, so it is read as the after-text line and pushes the "
              "fields down")
-NO_SEPARATOR = E + 'the separator line "--" is missing before this line'
+NO_SEPARATOR = E + 'likely a missing separator line "--" before this line'
 DROPPED = W + 'the file ends before this card\'s separator line "--"; a search drops the card'
-NO_EMPTY = E + ("an empty line is missing before this line, so it is read as text and the fields move up: "
-                "add one")
+NO_EMPTY = E + "likely a missing empty line before this line, which is read as text, so the fields move up"
 EMPTY_INSIDE = E + "an empty line inside the text ends the text here and pushes the fields down: remove it"
 AS_COMMENT = E + ('this line starts with "#", so it is skipped as a comment and the fields after it move up')
 LONG_COMMENT = E + ('this comment has 300 bytes, more than 254; from column 256 on it is read as a line, '
