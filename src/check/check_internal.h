@@ -1,6 +1,6 @@
 // The parts of qfind-check: building a diagnostic line, the byte tests
-// (CP932, UTF-8, showing bytes), and the scan of the raw bytes under the
-// line reader.
+// (CP932, UTF-8, showing bytes), what the line reader tells of a line, and
+// printing the diagnostics.
 #pragma once
 
 #include <cstddef>

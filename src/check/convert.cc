@@ -12,12 +12,10 @@
 #include "platform/encoding.h"
 #include "platform/output.h"
 #include "platform/system.h"
+#include "text_bytes.h"
 
 namespace qfind {
 namespace {
-
-constexpr unsigned char LF = 0x0A;
-constexpr unsigned char CR = 0x0D;
 
 // Bytes that grow as they come, released on every way out.
 struct byte_buffer {
@@ -100,13 +98,6 @@ void tell_error(const char* name, std::size_t line, std::size_t column, const ch
     out_line(reason != nullptr ? reason : "");
 }
 
-// The length of the UTF-8 sequence that its first byte calls for; 1 for
-// a byte that begins none.
-std::size_t sequence_length(unsigned char c)
-{
-    return c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 1;
-}
-
 // Converts the line [in, in + count) (no line end) to the end of `list`.
 // False, having told the first character that cannot be converted, when one
 // cannot.
@@ -127,8 +118,8 @@ bool convert_line(const char* name, std::size_t line, const unsigned char* in, s
             ++at;
             continue;
         }
-        const std::size_t length = sequence_length(c);
-        if (length > count - at || !looks_like_utf8(in + at, length)) {
+        const std::size_t length = utf8_sequence_length(c);
+        if (length == 0 || length > count - at || !looks_like_utf8(in + at, length)) {
             tell_error(name, line, column, check_texts::NOT_UTF8, nullptr);
             return false;
         }
