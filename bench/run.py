@@ -251,8 +251,10 @@ def main():
     t7 = hyperfine(big, [
         ("qfind no hit", f"{QFIND} C P {absent}"),
         ("qfind-check", f"{QFIND_CHECK} corp.txt"),
+        ("iconv -f CP932 -t UTF-8", "iconv -f CP932 -t UTF-8 corp.txt -o /dev/null"),
     ], runs, 3)
     add("7. qfind-check of the 256 MB list", t7, "qfind no hit")
+    versus("", t7, "qfind-check", "iconv -f CP932 -t UTF-8")
 
     print("bench: 6. peak resident memory", flush=True)
     rss_runs = 3 if args.quick else 7
