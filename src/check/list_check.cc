@@ -718,8 +718,10 @@ void walk(check_run& run, text_stream& stream, name_table* names, record_lines& 
                 tell(run, previous + 1, 1, check_texts::NOTE, message);
             }
             // The comments go before the line, which moves out of their way.
-            std::memcpy(scratch, line, length + 1);
-            line = scratch;
+            if (line != scratch) {
+                std::memcpy(scratch, line, length + 1);
+                line = scratch;
+            }
             for (std::size_t comment = previous + 1; comment < at && comment <= previous + KEPT_COMMENTS; ++comment)
                 keep_line(record, comment, "", 0, LINE_COMMENT);
         }
