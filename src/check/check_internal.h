@@ -91,6 +91,50 @@ void hear_text(void* run, const text_event& event);
 // before what the walk tells of them.
 void tell_facts(check_run& run);
 
+// A diagnostic of the record walk, told after what the reader told of the
+// lines read so far.
+void tell(check_run& run, std::size_t line_number, std::size_t column, const char* kind, const text_line& message);
+
+// What a kept line of a record is.
+constexpr int LINE_READ = 0;          // a line the reader delivered
+constexpr int LINE_COMMENT = 1;       // a comment line the reader skipped (its bytes are not kept)
+constexpr int LINE_PIECE = 2;         // a later piece of a line cut after 255 bytes
+constexpr int LINE_COMMENT_TAIL = 3;  // a later piece of a comment line, delivered as a line
+
+struct kept_line {
+    std::size_t line;
+    std::size_t length;
+    int kind;
+    char bytes[LINE_SIZE];
+};
+
+// The lines from the start of a record on: a record and, after a malformed
+// one, the lines up to the next "--". A record that needs more lines than
+// this is explained by none of the usual mistakes.
+struct record_lines {
+    static constexpr std::size_t MOST = 64;
+    kept_line lines[MOST];
+    std::size_t count = 0;
+    bool overflow = false;
+};
+
+// Tells a record whose separator's place, record.lines[failed], holds no
+// "--": the cause where its shape shows one, what a search does there
+// (`first_error`: it stops), and what each place was read from.
+void tell_malformed(check_run& run, const record_lines& record, std::size_t failed, bool first_error);
+
+// Tells a record that the end of the file cut: a search drops it. When
+// one of the usual mistakes explains it, the mistake is told, as an error.
+void tell_unended(check_run& run, const record_lines& record);
+
+// Adds a field's bytes in quotes, at most a few of them, cut at a
+// character's start.
+void add_short(text_line& message, const char* bytes, std::size_t length);
+
+// "this comment has N bytes, ...; ... the name "..." of a card": `tail` is
+// the comment's piece that was read as a line.
+void add_comment_tail(text_line& message, const kept_line& tail);
+
 // Prints one diagnostic line: NAME:LINE:COLUMN, the kind, the message, and
 // then, when given, a file name as the user gave it and `after`. A note is
 // printed only with --verbose. Counts it. Line 0 prints NAME alone, column
