@@ -112,6 +112,15 @@ struct cause {
     std::size_t at = 0;  // the kept line it is told at
 };
 
+// A short line with a hyphen, or one of dashes and blanks alone.
+bool looks_like_separator(const kept_line& line)
+{
+    const bool hyphen = std::memchr(line.bytes, '-', line.length) != nullptr;
+    if (line.length <= 4 && hyphen)
+        return true;
+    return line.length != 0 && std::strspn(line.bytes, "-=_~ \t\r") == line.length;
+}
+
 std::size_t first_of_kind(const record_lines& record, int kind)
 {
     for (std::size_t at = 0; at < record.count; ++at) {
@@ -185,12 +194,11 @@ cause find_cause(const record_lines& record, std::size_t failed, const int* plac
     }
     undo = {};
     // A file that ends inside its last card lacks that separator; told
-    // as such, not as a cause. A line with a hyphen in the separator's
-    // place is a separator mistyped, not a card's name.
+    // as such, not as a cause. A line in the separator's place that looks
+    // like one is a separator mistyped, not the next card's name.
     undo.added = failed;
     undo.added_bytes = "--";
-    if (failed < record.count && std::memchr(record.lines[failed].bytes, '-', record.lines[failed].length) == nullptr &&
-        undone_reads(record, undo))
+    if (failed < record.count && !looks_like_separator(record.lines[failed]) && undone_reads(record, undo))
         return {CAUSE_NO_SEPARATOR, failed};
     undo.added_bytes = "";
     for (std::size_t at = 2; at < failed; ++at) {
