@@ -26,13 +26,16 @@ test:
 	cmake --build $(BUILD)-portable
 	ctest --test-dir $(BUILD)-portable --output-on-failure --timeout 300
 
-# Times a Release build against wc, grep and cat on generated card lists
+# Times Release builds against wc, grep, rg, cat and iconv on generated card lists
 # (written once into build-bench/); see bench/README.md.
 bench:
 	python3 bench/run.py $(BENCH_FLAGS)
 
-# Runs qfind on the sample card lists, readable on a UTF-8 terminal.
-demo: all
+# Runs qfind on the sample card lists, readable on a UTF-8 terminal, with
+# the line editor when its header can be installed.
+demo:
+	sh tools/install-needed.sh demo
+	$(MAKE) all
 	sh tools/demo.sh $(BUILD)/qfind samples
 
 # The programs (stripped), the manual pages, the sample lists and the

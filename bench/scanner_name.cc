@@ -2,7 +2,7 @@
 // uses on this machine; `make bench` shows it beside the figures.
 #include <cstdio>
 
-#include "platform/byte_scan.h"
+#include "scanner.h"
 
 int main()
 {

@@ -22,6 +22,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The libraries the programs load, found by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # And the one that qfind loads itself, at a terminal, to edit lines.
+  if(QFIND_EDITING_BUILT)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS libedit2)
+  endif()
   # The summary above is the first line; these lines follow it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "qfind looks up the cards of the two-sided card game Quelvaris

@@ -189,10 +189,10 @@ int skip_card_rest(text_stream& stream);
 // field but the name holds a string and zeros after it.
 int read_card_rest_reusing(text_stream& stream, card_record& card);
 
-// The fast scanner beside the exact reader, for a search that wants only
-// some records: decides whether a record whose name is the `length` bytes
-// at `name` is wanted. The name is no string: it stands in the stream's
-// buffer, with its line end and at least SCAN_SLACK readable bytes after it.
+// For the fast scanner beside the exact reader (scanner.h): decides whether
+// a record whose name is the `length` bytes at `name` is wanted. The name is
+// no string: it stands in the stream's buffer, with its line end and at
+// least SOURCE_SLACK readable bytes after it.
 using name_test = bool (*)(void* context, const unsigned char* name, std::size_t length);
 
 // A wanted record as the fast scanner hands it on: its fields where they
@@ -215,17 +215,5 @@ struct card_view {
 // to go on, false to end the search there.
 using record_taker = bool (*)(void* context, const card_view& card);
 
-// Passes, from a record's first line, over the records that need no exact
-// reading: each lies whole in the stream's buffer, every line of it is one
-// that read_line would deliver as it stands (at most 254 bytes, ended by
-// LF or CR LF, no zero, Ctrl-Z or other CR), and it is well formed. Each
-// of them that `wanted` wants is handed to `take` as a card_view, which
-// holds what read_card would have read. It stops before the first record
-// that is not such a record, at the end of the buffered bytes, or after a
-// record that `take` said false to; then it gives false, and true only in
-// the last case. Either way the stream (its line count and line number
-// too) is exactly as the exact reader would leave it after the records
-// passed.
-bool scan_plain_records(text_stream& stream, name_test wanted, record_taker take, void* context);
 
 }  // namespace qfind

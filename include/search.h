@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "cardfile.h"
 
@@ -38,6 +39,34 @@ int match_part_in(const char* name, std::size_t length, const char* key, std::si
 // bytes are compared at a time: both may be read up to 7 bytes past their
 // `count` bytes, which must be readable.
 bool equal_folded(const char* name, const char* folded, std::size_t count);
+
+// A search key, prepared once for a search by prepare_key: the key, its
+// method, and what the fast ways to compare need of it.
+struct name_key {
+    const char* key;
+    std::size_t length;
+    int method;
+    // The key's first two bytes, folded, and the scanner's search for them.
+    unsigned char first;
+    unsigned char second;
+    std::uint32_t (*folded_pairs)(const unsigned char* at, unsigned char first, unsigned char second);
+    // The key folded, with room for equal_folded to read past it; only for
+    // a key no longer than a line.
+    bool has_folded;
+    char folded[LINE_SIZE + 8];
+};
+void prepare_key(name_key& prepared, const char* key, int method);
+
+// Whether the zero-terminated `name` matches the key by its method: the
+// definition of the three methods (compare_nocase for MATCH_EXACT,
+// compare_nocase_n over the key's length for MATCH_PREFIX, match_part for
+// MATCH_PART).
+bool name_matches(const name_key& key, const char* name);
+
+// The same answer for the `length` bytes at `name`, which hold no zero
+// byte and have SOURCE_SLACK readable bytes after them: a name where it
+// stands in a stream's buffer.
+bool name_matches_in(const name_key& key, const unsigned char* name, std::size_t length);
 
 // Searches the open card list `file` from where it stands for cards whose
 // name matches `key` by `method`, showing each hit at once with show_card.

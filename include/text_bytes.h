@@ -34,6 +34,16 @@ constexpr bool is_trail_byte(unsigned char c)
     return c >= 0x40 && c <= 0xFC && c != 0x7F;
 }
 
+// The one fold of the name comparisons: the ASCII capitals A to Z to small
+// letters, every other byte as it is. It is done by hand and not with
+// tolower: it must not depend on a locale, and it applies to every byte from
+// 0x41 to 0x5A, also the second byte of a Shift-JIS character, so that カ
+// (0x83 0x4A) and ニ (0x83 0x6A) compare equal.
+constexpr unsigned char fold_byte(unsigned char c)
+{
+    return static_cast<unsigned char>(static_cast<unsigned>(c - 'A') < 26u ? c + ('a' - 'A') : c);
+}
+
 // Bytes that can stand alone as a character of their own in UTF-8 text
 // (ASCII), begin a sequence of `n` bytes, or continue one.
 constexpr bool is_utf8_continuation(unsigned char c)

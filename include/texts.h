@@ -154,4 +154,20 @@ inline constexpr const char* SIDE_MESSAGE[] = {MSG_CHOICE_HEAD, MSG_SIDE_CORP, M
 inline constexpr const char* METHOD_MESSAGE[] = {MSG_CHOICE_HEAD, MSG_METHOD_EXACT, MSG_METHOD_PREFIX,
                                                  MSG_METHOD_PART, MSG_METHOD_TAIL};
 
+// ---- The line editor -------------------------------------------------------
+
+// 行編集：libedit
+// (qfind --version, second line: typed lines are edited with the editline
+// library, loaded at a UTF-8 terminal)
+inline constexpr char VERSION_EDITING[] = "\x8Ds\x95\xD2\x8FW\x81" "Flibedit";
+
+// 行編集：なし
+// (qfind --version, second line: a build without the editline library)
+inline constexpr char VERSION_NO_EDITING[] = "\x8Ds\x95\xD2\x8FW\x81" "F\x82\xC8\x82\xB5";
+
+// ほか  件
+// (after the names that Tab lists: "ほか23件", 23 more names not listed)
+inline constexpr char MORE_NAMES_BEFORE[] = "\x82\xD9\x82\xA9";
+inline constexpr char MORE_NAMES_AFTER[] = "\x8C\x8F";
+
 }  // namespace qfind

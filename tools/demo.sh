@@ -44,6 +44,11 @@ for example:
     c a ゲート      the Corporation card named ゲート exactly
 After each card: Enter for the next one, Q and Enter to stop.
 QUIT (or Ctrl-D) leaves the program; Ctrl-C is ignored.
+The line edits as in a shell: Left, Right, Backspace, Ctrl-A, Ctrl-E and
+so on; Up and Down recall earlier commands, also those of earlier runs;
+Tab after the side and method words completes a card name
+(c a ゲ and Tab), and a second Tab lists the names it could be.
+QFIND_EDIT=off turns the editing off, QFIND_HISTORY=off the history.
 
 TEXT
     "$qfind"

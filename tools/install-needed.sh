@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs, with apt-get, the Debian packages that the named groups of
 # commands need and that this machine lacks; does nothing when all is there.
+#   demo     make demo: the editline header, so that the demo edits lines
 #   test     make test: groff for the manual pages, valgrind for the leak
 #            runs, dpkg-dev and file to build the Debian package, lintian
-#            to check it
+#            to check it, the editline header, and tmux for the terminal
+#            tests
 #   asan     make test-asan and make fuzz-smoke: clang and its runtimes
 #   windows  make test-windows and make package-windows: MinGW-w64 and Wine
 # Without apt-get, or when the installation fails, it says so and the
@@ -13,7 +15,12 @@ need=""
 add() { need="$need $1"; }
 for group in "$@"; do
   case $group in
+    demo)
+      [ -e /usr/include/histedit.h ] || add libedit-dev
+      ;;
     test)
+      [ -e /usr/include/histedit.h ] || add libedit-dev
+      command -v tmux >/dev/null || add tmux
       command -v groff >/dev/null || add groff-base
       command -v valgrind >/dev/null || add valgrind
       command -v dpkg-shlibdeps >/dev/null || add dpkg-dev

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace qfind {
 
@@ -60,5 +61,19 @@ bool output_failed();
 // True once standard output has been found to be a pipe whose reader has
 // gone: nothing written from then on can ever be read, so the run should end.
 bool output_gone();
+
+// What a terminal shows on its last line, for the line editor, which takes
+// it as its prompt: the bytes written to standard output at a terminal
+// after the last line end written there, as the terminal got them
+// (converted, control bytes shown), at most SHOWN_TAIL_MOST of them; and
+// how many bytes have been written there in all, so that the editor can
+// tell whether anything has been shown since it last looked.
+inline constexpr std::size_t SHOWN_TAIL_MOST = 256;
+struct shown_tail {
+    const unsigned char* bytes;
+    std::size_t count;
+    std::uint64_t written;
+};
+shown_tail out_shown_tail();
 
 }  // namespace qfind

@@ -99,9 +99,20 @@ piece_read read_piece(text_stream& stream, unsigned char* line)
     const std::size_t start = column_at(stream, c);
     std::size_t stored = 0;                      // bytes of the piece, hidden ones too
     std::size_t shown = static_cast<std::size_t>(-1);  // where a zero byte ended the delivered line
+    std::size_t zero_column = 0;
+    // What the listener hears of the piece itself, before what ends it.
+    auto tell_piece = [&] {
+        if (piece.first == COMMENT_MARK)
+            tell(stream, TOLD_COMMENT, start, stored);
+        else if (shown < stored)
+            tell(stream, TOLD_HIDDEN, zero_column, stored - shown - 1);
+    };
     for (;;) {
         if (stored == PIECE_SIZE) {
-            tell(stream, TOLD_PIECE, column_at(stream, c), 0);
+            if (stream.listener != nullptr) {
+                tell_piece();
+                tell(stream, TOLD_PIECE, column_at(stream, c), 0);
+            }
             break;
         }
         int b = raw_at(stream, c);
@@ -117,9 +128,13 @@ piece_read read_piece(text_stream& stream, unsigned char* line)
         if (b <= CTRL_Z) [[unlikely]] {
             if (b < 0) {
                 piece.result = b;
+                if (stream.listener != nullptr)
+                    tell_piece();
                 break;
             }
             if (b == CTRL_Z) {
+                if (stream.listener != nullptr)
+                    tell_piece();
                 stream.bytes.next = c.at;
                 const std::size_t at = column_at(stream, c) - 1;
                 stream.column = at;
@@ -128,18 +143,21 @@ piece_read read_piece(text_stream& stream, unsigned char* line)
                 break;
             }
             if (b == LF) {
-                ++stream.lines_taken;
-                ++piece.took;
                 if (stream.listener != nullptr) {
+                    tell_piece();
                     const std::size_t at = column_at(stream, c) - 1;
                     tell(stream, TOLD_LINE_END, crlf ? at - 1 : at, crlf ? 2 : 1);
                 }
+                ++stream.lines_taken;
+                ++piece.took;
                 c.from = c.at;
                 stream.column = 0;
                 break;
             }
-            if (b == 0 && shown == static_cast<std::size_t>(-1))
+            if (b == 0 && shown == static_cast<std::size_t>(-1)) {
                 shown = stored;
+                zero_column = column_at(stream, c) - 1;
+            }
         }
         if (stored == 0)
             piece.first = b;
@@ -151,14 +169,8 @@ piece_read read_piece(text_stream& stream, unsigned char* line)
     stream.bytes.next = c.at;
     piece.took += stored;
     piece.length = shown < stored ? shown : stored;
-    if (piece.first == COMMENT_MARK) {
-        tell(stream, TOLD_COMMENT, start, stored);
-    } else {
-        if (shown < stored)
-            tell(stream, TOLD_HIDDEN, start + shown, stored - shown - 1);
-        if (line != nullptr)
-            line[piece.length] = 0;
-    }
+    if (piece.first != COMMENT_MARK && line != nullptr)
+        line[piece.length] = 0;
     if (piece.result != 0)
         ended_inside_line(stream, piece.result);
     return piece;

@@ -1,6 +1,7 @@
 // Text streams: a byte source with the line reader's state over it, for the
 // card lists and for standard input.
 #include "cardfile.h"
+#include "platform/line_editor.h"
 #include "platform/output.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
@@ -62,7 +63,9 @@ text_stream& standard_input()
 {
     if (stdin_stream.bytes.supply == nullptr) {
         const bool closed = !prepare_standard_input();
-        stream_attach(stdin_stream, closed ? read_closed : read_standard_input, &stdin_descriptor);
+        // At a UTF-8 terminal the line editor supplies what is typed.
+        const byte_supply typed = line_editor_wanted() ? read_edited_input : read_standard_input;
+        stream_attach(stdin_stream, closed ? read_closed : typed, &stdin_descriptor);
         stdin_stream.terminal = !closed && user_terminal.input_terminal;
     }
     return stdin_stream;

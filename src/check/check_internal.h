@@ -53,8 +53,8 @@ struct line_facts {
     std::size_t pieces = 0;           // cuts after 255 bytes
     bool comment = false;             // the line began with "#"
     bool heard = false;               // the reader has told of some byte
-    // A line that has ended, and is told once what comes after its end (the
-    // account of a comment line comes last) cannot be of it.
+    // The line that has ended, told once the reader tells of a later line
+    // or the walk reads on.
     bool ended = false;
     std::size_t ended_line = 0;
     std::size_t ended_column = 0;     // raw bytes before its line end

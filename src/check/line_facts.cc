@@ -1,8 +1,8 @@
 // What the line reader tells of the bytes its text rules drop or cut, made
 // into diagnostics: long lines, NUL bytes, lone CRs, CR CR LF and LF-alone
 // line ends, and bytes after a Ctrl-Z. The facts of a physical line are
-// gathered until it has ended and what the reader tells after its end (the
-// account of a comment, of hidden bytes) has come, then told at once.
+// gathered until the reader has moved on to the next line, then told at
+// once, so that a comment line, which is told as such, is told nothing else.
 #include "cardfile.h"
 #include "check_internal.h"
 #include "check_texts.h"
@@ -68,11 +68,13 @@ void hear_text(void* context, const text_event& event)
     check_run& run = *static_cast<check_run*>(context);
     line_facts& facts = run.facts;
     facts.heard = true;
-    // The line itself is counted here, as every LF: the reader's own
-    // number for what it tells after a line end is the next line's.
+    // What the reader tells of a line that has ended (a comment, hidden
+    // bytes) may still come; anything of a later line ends it for good.
+    if (facts.ended && event.line != facts.ended_line)
+        tell_facts(run);
     if (event.what == TOLD_COMMENT) {
         if (event.column == 0) {
-            facts.comment_line = facts.ended ? facts.ended_line : facts.line;
+            facts.comment_line = event.line;
             if (facts.ended)
                 facts.ended_comment = true;
             else
@@ -85,7 +87,7 @@ void hear_text(void* context, const text_event& event)
         add_text(message, check_texts::NUL_1);
         add_number(message, event.count);
         add_text(message, check_texts::NUL_2);
-        tell_at(run, facts.ended ? facts.ended_line : facts.line, event.column + 1, check_texts::WARNING, message);
+        tell_at(run, event.line, event.column + 1, check_texts::WARNING, message);
         return;
     }
     tell_facts(run);

@@ -3,6 +3,7 @@
 
 #include "cardfile.h"
 #include "console.h"
+#include "platform/line_editor.h"
 #include "platform/output.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
@@ -47,6 +48,8 @@ int run_information(const char* argument)
     }
     if (std::strcmp(argument, "--version") == 0) {
         out_line(VERSION_LINE);
+        if (const char* editing = line_editor_version())
+            out_line(editing);
         return 0;
     }
     return -1;
@@ -95,6 +98,7 @@ int program_main(int argc, char** argv)
     ignore_interrupt();
     ignore_write_signals();
     start_terminal(argc, argv);
+    set_line_completer(complete_command);
     // Standard input is taken up before any card list is opened, so that a
     // card list can never be mistaken for it.
     standard_input();

@@ -15,25 +15,6 @@ bool is_missing(const char* word)
     return word == nullptr || word[0] == 0;
 }
 
-int side_of(char letter)
-{
-    switch (letter) {
-    case 'C': case 'c': return SIDE_CORP;
-    case 'R': case 'r': return SIDE_RUNNER;
-    default: return -1;
-    }
-}
-
-int method_of(char letter)
-{
-    switch (letter) {
-    case 'A': case 'a': return MATCH_EXACT;
-    case 'F': case 'f': return MATCH_PREFIX;
-    case 'P': case 'p': return MATCH_PART;
-    default: return -1;
-    }
-}
-
 // Prints a message group and refuses the command.
 template <std::size_t N>
 int refuse(const char* const (&lines)[N])
@@ -58,6 +39,25 @@ struct card_list {
 };
 
 }  // namespace
+
+int side_of(char letter)
+{
+    switch (letter) {
+    case 'C': case 'c': return SIDE_CORP;
+    case 'R': case 'r': return SIDE_RUNNER;
+    default: return -1;
+    }
+}
+
+int method_of(char letter)
+{
+    switch (letter) {
+    case 'A': case 'a': return MATCH_EXACT;
+    case 'F': case 'f': return MATCH_PREFIX;
+    case 'P': case 'p': return MATCH_PART;
+    default: return -1;
+    }
+}
 
 int run_query(const char* side_word, const char* method_word, const char* key)
 {

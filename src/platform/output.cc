@@ -31,6 +31,24 @@ constexpr std::size_t PIECE_SIZE = 4096;
 constinit unsigned char converted[OUTPUT_GROWTH * (PIECE_SIZE + 1)];
 constinit output_converter converter;
 
+// The terminal's last line as written, for out_shown_tail. A terminal gets
+// its output a line at a time, so this looks at few bytes.
+constinit unsigned char tail[SHOWN_TAIL_MOST];
+constinit std::size_t tail_count = 0;
+constinit std::uint64_t written_count = 0;
+
+void keep_tail(const unsigned char* bytes, std::size_t count)
+{
+    written_count += count;
+    std::size_t from = count;
+    while (from != 0 && bytes[from - 1] != '\n')
+        --from;
+    if (from != 0)
+        tail_count = 0;
+    for (; from != count && tail_count != SHOWN_TAIL_MOST; ++from)
+        tail[tail_count++] = bytes[from];
+}
+
 // A write that fails (a full disk, a closed descriptor) loses its bytes; the
 // display carries on, and the failure is remembered for the exit status.
 // Once the reader of the pipe has gone nothing is written any more.
@@ -38,6 +56,8 @@ void deliver(const unsigned char* bytes, std::size_t count)
 {
     if (count == 0)
         return;
+    if (user_terminal.output_terminal)
+        keep_tail(bytes, count);
     if (sink) {
         sink(sink_context, bytes, count);
         return;
@@ -174,6 +194,11 @@ bool output_gone()
 void out_flush()
 {
     write_pending(true);
+}
+
+shown_tail out_shown_tail()
+{
+    return {tail, tail_count, written_count};
 }
 
 }  // namespace qfind

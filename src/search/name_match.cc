@@ -1,13 +1,13 @@
-// Card names against search strings, with the ASCII capitals folded.
-//
-// The folding is done here by hand and not with tolower: it must not depend
-// on a locale, and it applies to every byte from 0x41 to 0x5A, also the
-// second byte of a Shift-JIS character, so that カ (0x83 0x4A) and ニ
-// (0x83 0x6A) compare equal. Nothing is decoded.
+// Card names against search strings, with the ASCII capitals folded by
+// fold_byte (text_bytes.h): the three match methods, for a name that is a
+// string and for a name where it stands in a stream's buffer. The fold's
+// vector twins, folded_pairs, are the scanner's (scanner.h). Nothing is
+// decoded.
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "scanner.h"
 #include "search.h"
 
 namespace qfind {
@@ -15,8 +15,7 @@ namespace {
 
 inline unsigned fold(char c)
 {
-    const unsigned byte = static_cast<unsigned char>(c);
-    return byte - 'A' < 26u ? byte + ('a' - 'A') : byte;
+    return fold_byte(static_cast<unsigned char>(c));
 }
 
 // fold for the eight bytes of a word at once: in each byte from 0x41 to
@@ -100,6 +99,86 @@ int match_part_in(const char* name, std::size_t n, const char* key, std::size_t 
             return static_cast<int>(at - name + 1);
     }
     return 0;
+}
+
+namespace {
+
+// Whether the `count` bytes at `name`, which the buffer has room after,
+// equal the key's bytes from `from` on, folded.
+bool equal_key(const char* name, const name_key& k, std::size_t from, std::size_t count)
+{
+    return k.has_folded ? equal_folded(name, k.folded + from, count) : compare_nocase_n(name, k.key + from, count) == 0;
+}
+
+// Whether the key stands in the name: only where the key's first two
+// bytes, folded, stand side by side is it compared. Most names of a list
+// hold no such place.
+bool holds_key(const unsigned char* name, std::size_t length, const name_key& k)
+{
+    const auto* bytes = reinterpret_cast<const char*>(name);
+    if (k.length < 2)
+        return match_part_in(bytes, length, k.key, k.length) != 0;
+    // Places 0 .. length - key length may start the key.
+    const std::size_t starts = length - k.length + 1;
+    for (std::size_t at = 0; at < starts; at += PAIR_SPAN) {
+        std::uint32_t bits = k.folded_pairs(name + at, k.first, k.second);
+        if (starts - at < PAIR_SPAN)
+            bits &= (std::uint32_t{1} << (starts - at)) - 1;
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(bits));
+            if (equal_key(bytes + place + 2, k, 2, k.length - 2))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void prepare_key(name_key& k, const char* key, int method)
+{
+    k.key = key;
+    k.length = std::strlen(key);
+    k.method = method;
+    k.first = k.length > 1 ? fold_byte(static_cast<unsigned char>(key[0])) : 0;
+    k.second = k.length > 1 ? fold_byte(static_cast<unsigned char>(key[1])) : 0;
+    k.folded_pairs = scanner().folded_pairs;
+    k.has_folded = k.length < LINE_SIZE;
+    std::memset(k.folded, 0, sizeof k.folded);
+    if (k.has_folded) {
+        for (std::size_t i = 0; i < k.length; ++i)
+            k.folded[i] = static_cast<char>(fold_byte(static_cast<unsigned char>(key[i])));
+    }
+}
+
+bool name_matches(const name_key& k, const char* name)
+{
+    switch (k.method) {
+    case MATCH_EXACT:
+        return compare_nocase(name, k.key) == 0;
+    case MATCH_PREFIX:
+        return compare_nocase_n(name, k.key, k.length) == 0;
+    case MATCH_PART:
+        return match_part(name, k.key) != 0;
+    default:
+        return false;
+    }
+}
+
+bool name_matches_in(const name_key& k, const unsigned char* name, std::size_t length)
+{
+    const auto* bytes = reinterpret_cast<const char*>(name);
+    // The name holds no zero byte: what its length settles is settled first.
+    switch (k.method) {
+    case MATCH_EXACT:
+        return length == k.length && equal_key(bytes, k, 0, length);
+    case MATCH_PREFIX:
+        return length >= k.length && equal_key(bytes, k, 0, k.length);
+    case MATCH_PART:
+        return length >= k.length && holds_key(name, length, k);
+    default:
+        return false;
+    }
 }
 
 }  // namespace qfind

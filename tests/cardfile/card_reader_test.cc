@@ -298,7 +298,7 @@ void expect_reader_agrees(std::string (*make)(std::mt19937&, std::size_t), std::
                 bool whole = way == 0;
                 if (way == 0) {
                     ASSERT_EQ(want_result, r.next());
-                } else if (way == 4 && scan_plain_records(r.stream, wanted_all, take_one, &r.record)) {
+                } else if (way == 4 && scanner().scan(r.stream, wanted_all, take_one, &r.record) == SCAN_ENDED) {
                     ASSERT_EQ(READ_OK, want_result);
                     whole = true;
                     ++in_one_step;

@@ -9,7 +9,6 @@
 #include "cardfile.h"
 #include "support/byte_feed.h"
 #include "support/plain_reader.h"
-#include "support/scanner_variants.h"
 
 namespace qfind {
 namespace {
@@ -276,7 +275,7 @@ void expect_same_lines(const std::string& input, std::size_t chunk, std::size_t 
 
 TEST(read_line, matches_a_plain_reader_on_random_text)
 {
-    test_support::for_each_scanner([] {
+    {
         std::mt19937 random(20261221);
         for (int round = 0; round < 400; ++round) {
             const std::string input = test_support::random_card_text(random, 1 + random() % 40);
@@ -288,10 +287,10 @@ TEST(read_line, matches_a_plain_reader_on_random_text)
             if (::testing::Test::HasFatalFailure())
                 return;
         }
-    });
+    }
 }
 
-// The inputs where a fast path is most likely to go wrong, each placed at
+// The inputs where a reader of lines is most likely to go wrong, each placed at
 // every offset of a 64-byte block after a filler line.
 TEST(read_line, matches_a_plain_reader_on_awkward_inputs)
 {
@@ -310,7 +309,7 @@ TEST(read_line, matches_a_plain_reader_on_awkward_inputs)
         std::string(255, 's') + "\r\n",
         std::string(254, 't') + "\r\r\n",
     };
-    test_support::for_each_scanner([&] {
+    {
         for (std::size_t a = 0; a < std::size(awkward); ++a) {
             for (std::size_t offset = 0; offset < 64; ++offset) {
                 SCOPED_TRACE("input " + std::to_string(a) + " offset " + std::to_string(offset));
@@ -335,12 +334,11 @@ TEST(read_line, matches_a_plain_reader_on_awkward_inputs)
                     return;
             }
         }
-    });
+    }
 }
 
-// The fast path takes a line only when it and its line end are in the
-// buffer; every way a buffer end can cut a line, a CR LF or a 255-byte
-// piece must give the same lines. Reads of `fill` bytes put the end of the
+// Every way a buffer end can cut a line, a CR LF or a 255-byte piece must
+// give the same lines. Reads of `fill` bytes put the end of the
 // first fill at `fill`, and the text after the filler slides across it one
 // byte at a time; with fills of the whole buffer, at a few offsets, the end
 // is the buffer's own.
@@ -359,7 +357,7 @@ void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
         input += tail;
         SCOPED_TRACE("filler " + std::to_string(cut));
         const std::vector<plain_call> want = plain_calls(input, std::string::npos, false);
-        test_support::for_each_scanner([&] { expect_plain_calls(input, fill, std::string::npos, false, want); });
+        expect_plain_calls(input, fill, std::string::npos, false, want);
         if (::testing::Test::HasFatalFailure())
             return;
     }
@@ -369,6 +367,73 @@ TEST(read_line, same_lines_wherever_the_buffer_ends)
 {
     sweep_buffer_end(4096, 520, 1);
     sweep_buffer_end(SOURCE_BUFFER_SIZE, 520, 23);
+}
+
+}  // namespace
+}  // namespace qfind
+
+namespace qfind {
+namespace {
+
+// What a listener heard, one event a string: kind line:column count.
+std::string heard_of(const text_event& e)
+{
+    const char* const kinds[] = {"", "lone-cr", "hidden", "piece", "ctrl-z", "comment", "end"};
+    return std::string(kinds[e.what]) + " " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " +
+           std::to_string(e.count);
+}
+
+void hear(void* context, const text_event& event)
+{
+    static_cast<std::vector<std::string>*>(context)->push_back(heard_of(event));
+}
+
+struct told_row {
+    std::string input;
+    std::vector<std::string> events;
+};
+
+// The listener hears what the text rules did, at the line and column of
+// the raw bytes, in file order, whatever the reads' sizes; a Ctrl-Z tells
+// how many bytes after it were already read, and none is read for it.
+TEST(read_line, tells_its_listener_what_the_rules_did)
+{
+    const told_row rows[] = {
+        {"ab\r\ncd\n", {"end 1:2 2", "end 2:2 1"}},
+        {"a\rb\r\n", {"lone-cr 1:1 0", "end 1:3 2"}},
+        {"a\r\r\n", {"lone-cr 1:1 0", "end 1:3 1"}},
+        {std::string("ab\0cd\r\n", 7), {"hidden 1:2 2", "end 1:5 2"}},
+        {"#note\r\nx\r\n", {"comment 1:0 5", "end 1:5 2", "end 2:1 2"}},
+        {"ab\x1a" "cd", {"ctrl-z 1:2 2", "end 1:2 0"}},
+        {"ab", {"end 1:2 0"}},
+        {std::string(256, 'p') + "\n", {"piece 1:255 0", "end 1:256 1"}},
+        {"\r\n\n", {"end 1:0 2", "end 2:0 1"}},
+    };
+    for (const told_row& r : rows) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, SOURCE_BUFFER_SIZE}) {
+            SCOPED_TRACE(::testing::PrintToString(r.input) + " chunk " + std::to_string(chunk));
+            byte_feed feed{r.input};
+            feed.chunk = chunk;
+            text_stream stream;
+            feed.attach(stream);
+            std::vector<std::string> heard;
+            listen_to_text(stream, hear, &heard);
+            char line[LINE_SIZE];
+            for (int calls = 0; calls < 10 && read_line(stream, line) == READ_OK; ++calls) {
+            }
+            // What a Ctrl-Z finds read after it depends on the reads' sizes.
+            std::vector<std::string> want = r.events;
+            if (chunk != SOURCE_BUFFER_SIZE) {
+                for (auto* events : {&want, &heard}) {
+                    for (std::string& e : *events) {
+                        if (e.rfind("ctrl-z", 0) == 0)
+                            e.resize(e.rfind(' '));
+                    }
+                }
+            }
+            EXPECT_EQ(want, heard);
+        }
+    }
 }
 
 }  // namespace

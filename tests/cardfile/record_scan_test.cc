@@ -1,15 +1,17 @@
 // The fast scanner against the exact reader: a search over the same bytes
-// with and without scan_plain_records must find the same records, end the
-// same way and leave the same line count.
+// with and without the scanner must find the same records, end the same way
+// and leave the same line count, with every variant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "cardfile.h"
+#include "scanner.h"
 #include "support/byte_feed.h"
 #include "support/card_view.h"
 #include "support/plain_reader.h"
@@ -52,17 +54,13 @@ bool take_hit(void* context, const card_view& view)
     return true;
 }
 
-outcome search(const std::string& input, std::size_t chunk, bool fast)
+outcome search_stream(text_stream& stream, bool fast)
 {
-    byte_feed feed{input};
-    feed.chunk = chunk;
-    text_stream stream;
-    feed.attach(stream);
     card_record card{};
     outcome got;
     while (!stream.bytes.end_of_file) {
         if (fast)
-            scan_plain_records(stream, wanted_in_buffer, take_hit, &got);
+            scanner().scan(stream, wanted_in_buffer, take_hit, &got);
         int result = read_card_name(stream, card);
         const bool hit = result == READ_OK && wanted_name(card.name);
         if (result == READ_OK)
@@ -76,6 +74,15 @@ outcome search(const std::string& input, std::size_t chunk, bool fast)
     got.lines = stream.lines_taken;
     got.line = line_number(stream);
     return got;
+}
+
+outcome search(const std::string& input, std::size_t chunk, bool fast)
+{
+    byte_feed feed{input};
+    feed.chunk = chunk;
+    text_stream stream;
+    feed.attach(stream);
+    return search_stream(stream, fast);
 }
 
 // Well formed records, mostly plain, with now and then one of the things
@@ -116,7 +123,7 @@ std::string plain_records(std::mt19937& random, std::size_t records)
     return out;
 }
 
-TEST(scan_plain_records, finds_what_the_exact_reader_finds)
+TEST(scan_records, finds_what_the_exact_reader_finds)
 {
     test_support::for_each_scanner([] {
         std::mt19937 random(20261225);
@@ -155,7 +162,7 @@ void sweep_buffer_end(std::size_t fill, std::size_t from, std::size_t step)
     });
 }
 
-TEST(scan_plain_records, same_records_wherever_the_buffer_ends)
+TEST(scan_records, same_records_wherever_the_buffer_ends)
 {
     sweep_buffer_end(4096, 400, 1);
     sweep_buffer_end(SOURCE_BUFFER_SIZE, 400, 17);
@@ -168,7 +175,7 @@ bool wanted_none(void*, const unsigned char*, std::size_t)
 
 // The fast scanner must pass over every plain record by itself, whatever
 // its shape, and stop exactly before the first record it cannot settle.
-TEST(scan_plain_records, passes_over_every_plain_shape)
+TEST(scan_records, passes_over_every_plain_shape)
 {
     const std::string shapes[] = {
         "N\r\nT\r\n\r\nA\r\nI\r\nR\r\n--\r\n",
@@ -193,12 +200,118 @@ TEST(scan_plain_records, passes_over_every_plain_shape)
             text_stream stream;
             feed.attach(stream);
             ASSERT_EQ(static_cast<long>(input.size()), source_refill(stream.bytes));
-            EXPECT_FALSE(scan_plain_records(stream, wanted_none, nullptr, nullptr));
+            EXPECT_EQ(SCAN_EXACT, scanner().scan(stream, wanted_none, nullptr, nullptr));
             SCOPED_TRACE("first shape " + std::to_string(first));
             EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
             EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
         }
     });
+}
+
+}  // namespace
+}  // namespace qfind
+
+namespace qfind {
+namespace {
+
+// The lines where a scanner working on blocks of bytes is most likely to
+// go wrong, each put into a record in turn (as its name, a text line, its
+// rarity and its separator) and the record moved across every offset of a
+// block, among plain records, with every variant: the search with the
+// scanner must find what the exact reader finds.
+TEST(scan_records, awkward_lines_at_every_offset_of_a_block)
+{
+    const std::string awkward[] = {
+        "a\r\r",  // CR CR LF
+        "x\ry", "x\r#", "x\r-", std::string("x\r\0", 3), "x\r\x1a", "x\r\r", "\r",
+        std::string("a\0b", 3), "ab\x1a" "c",
+        std::string(253, 'l'), std::string(254, 'l'), std::string(255, 'l'), std::string(256, 'l'),
+        std::string(509, 'm'), std::string(510, 'm'), std::string(511, 'm'),
+        std::string(255, 'h') + "#h",  // "#" at byte 256 begins a piece
+        "x--", "---", "-- ", "--", "-", "#", "#--", "a#",
+    };
+    const std::string plain = "Plain\r\nType\r\nt\r\n\r\nafter\r\nill\r\nR\r\n--\r\n";
+    const std::size_t chunks[] = {SOURCE_BUFFER_SIZE, 64, 301};
+    test_support::for_each_scanner([&] {
+        for (std::size_t a = 0; a < std::size(awkward); ++a) {
+            for (int place = 0; place < 4; ++place) {
+                std::string fields[] = {"Name", "Type", "text", "", "after", "ill", "R", "--"};
+                const int slot[] = {0, 2, 6, 7};
+                fields[slot[place]] = awkward[a];
+                for (std::size_t offset = 0; offset < SCAN_BLOCK; ++offset) {
+                    // CR LF line ends, and LF alone at every other offset.
+                    std::string record;
+                    for (const std::string& f : fields)
+                        record += f + (offset % 2 == 0 ? "\r\n" : "\n");
+                    // A comment line of `offset` bytes and its LF moves the
+                    // record; a plain record before and after it.
+                    const std::string input =
+                        plain + "#" + std::string(offset, 'c') + "\n" + record + plain + plain;
+                    for (const std::size_t chunk : chunks) {
+                        SCOPED_TRACE("line " + std::to_string(a) + " place " + std::to_string(place) + " offset " +
+                                     std::to_string(offset) + " chunk " + std::to_string(chunk));
+                        ASSERT_EQ(search(input, chunk, false), search(input, chunk, true));
+                    }
+                }
+            }
+        }
+    });
+}
+
+// A search that starts with bytes already at hand, as one does after an
+// earlier command read the same standard input: the scanner takes them
+// from the first record on.
+TEST(scan_records, starts_on_bytes_already_at_hand)
+{
+    const std::string records = "Kata\r\nT\r\n\r\nA\r\nI\r\nR\r\n--\r\nBob\r\nT\r\nt\r\n\r\nA\r\nI\r\nR\r\n--\r\n";
+    test_support::for_each_scanner([&] {
+        byte_feed feed{records};
+        feed.chunk = SOURCE_BUFFER_SIZE;
+        text_stream stream;
+        feed.attach(stream);
+        ASSERT_EQ(static_cast<long>(records.size()), source_refill(stream.bytes));
+        outcome got;
+        EXPECT_EQ(SCAN_MORE, scanner().scan(stream, wanted_in_buffer, take_hit, &got));
+        EXPECT_EQ(1u, got.hits.size());
+        EXPECT_EQ(records.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
+        EXPECT_EQ(15u, stream.lines_taken);
+        EXPECT_EQ(15u, line_number(stream));
+    });
+}
+
+// A card list larger than a buffer is seen through a window of the file
+// mapped into memory; records across the window's edges, with windows of
+// every few pages, read as they read from a supply.
+TEST(scan_records, same_records_through_a_mapped_window)
+{
+    std::mt19937 random(20261228);
+    std::string input;
+    while (input.size() < 3 * SOURCE_BUFFER_SIZE)
+        input += plain_records(random, 50);
+    const std::string name = ::testing::TempDir() + "qfind_mapped_list.txt";
+    {
+        std::FILE* file = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        ASSERT_EQ(input.size(), std::fwrite(input.data(), 1, input.size(), file));
+        std::fclose(file);
+    }
+    const outcome want = search(input, SOURCE_BUFFER_SIZE, false);
+    const std::size_t kept = source_window_size;
+    for (const std::size_t pages : {1, 2, 3, 17, 512}) {
+        source_window_size = pages * 4096;
+        SCOPED_TRACE("window of " + std::to_string(pages) + " pages");
+        for (const bool fast : {false, true}) {
+            test_support::for_each_scanner([&] {
+                text_stream stream;
+                ASSERT_TRUE(stream_open(stream, name.c_str()));
+                const outcome got = search_stream(stream, fast);
+                stream_close(stream);
+                EXPECT_EQ(want, got);
+            });
+        }
+    }
+    source_window_size = kept;
+    std::remove(name.c_str());
 }
 
 }  // namespace

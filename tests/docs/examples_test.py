@@ -19,10 +19,13 @@ An example is a fenced block right after one of these comments:
         The first line is "$ qfind", maybe with arguments; the rest is the
         screen as a person at a UTF-8 terminal sees it. The program runs on
         a pseudo-terminal in a scratch copy of the sample lists, with
-        LANG=C.UTF-8 and no other locale setting. What follows "COMMAND>"
-        on a line, and the line after each pager line, is what the person
-        types: it is typed (as UTF-8) once the screen has reached that
-        point. The screen must be the block, exactly.
+        LANG=C.UTF-8 and no other locale setting, and the line editor off
+        (QFIND_EDIT=off: the screen is taken from the bytes the terminal
+        gets, which the editor's redrawing would change, not from what a
+        person sees). What follows "COMMAND>" on a line, and the line
+        after each pager line, is what the person types: it is typed (as
+        UTF-8) once the screen has reached that point. The screen must be
+        the block, exactly.
 
     <!-- example: file NAME -->
         The block is a file, as shown (UTF-8, LF line ends), that is put
@@ -156,7 +159,7 @@ def run_terminal(qfind, samples, files, block):
         scratch_lists(samples, files, scratch)
         master, slave = pty.openpty()
         child = subprocess.Popen([qfind.encode()] + arguments, cwd=scratch,
-                                 env=dict(clean_environment(), LANG="C.UTF-8"),
+                                 env=dict(clean_environment(), LANG="C.UTF-8", QFIND_EDIT="off"),
                                  stdin=slave, stdout=slave, stderr=slave, close_fds=True)
         os.close(slave)
         raw = b""

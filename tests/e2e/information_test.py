@@ -2,11 +2,14 @@
 """--help and --version, and the argument lists that only look like them.
 
     python3 tests/e2e/information_test.py --program PATH --version VERSION
+                                          [--editing libedit|none]
                                           [--emulator CMD] [--line-end lf|crlf]
 
 Either word alone prints its text without the banner and ends with status
 0; in any other argument list it is a command word like any other, as it is
 when typed at the prompt. The cases run as those of qfind_e2e.py do.
+--editing: the line that --version adds to tell how typed lines are edited
+(none where the console edits them, as on Windows).
 """
 
 import argparse
@@ -40,10 +43,13 @@ def text(lines):
     return b"".join(sj(line) + b"\n" for line in lines)
 
 
-def cases(version):
+EDITING = {"libedit": ["行編集：libedit"], "none": ["行編集：なし"], None: []}
+
+
+def cases(version, editing):
     return [
         Case("--help alone", args=["--help"], expect=text(HELP)),
-        Case("--version alone", args=["--version"], expect=text(["qfind " + version])),
+        Case("--version alone", args=["--version"], expect=text(["qfind " + version] + EDITING[editing])),
         # Everything else is as it always was: commands.
         Case("-h is a short command", args=["-h"], expect=text(BANNER + FORMAT), status=255),
         Case("--HELP is a short command", args=["--HELP"], expect=text(BANNER + FORMAT), status=255),
@@ -62,12 +68,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--version", required=True, help="the version the build must show")
+    parser.add_argument("--editing", choices=["libedit", "none"])
     parser.add_argument("--emulator", default="")
     parser.add_argument("--line-end", choices=["lf", "crlf"], default="lf")
     options = parser.parse_args()
     command = shlex.split(options.emulator) + [os.path.abspath(options.program)]
     failed = 0
-    for c in cases(options.version):
+    for c in cases(options.version, options.editing):
         problems = run_case(c, command, options.line_end, len(command) > 1)
         print(("FAIL " if problems else "ok   ") + c.name)
         for line in problems:

@@ -99,4 +99,17 @@ check "standard output a pipe whose reader has gone: status 255" 255 "" "${PIPES
 printf 'C P a\nQUIT\n' | timeout 60 "$qfind" | true
 check "the same in the prompt loop: status 255" 255 "" "${PIPESTATUS[1]}" /dev/null
 
+# A small stack: nothing large is kept on it, so a search over a list far
+# larger than a buffer runs in 16 KiB of it, as grep does. The list is
+# made here by repeating the sample list, and is mapped in windows.
+# A sanitized build needs far more stack of its own, so it is not tried.
+if ! nm "$qfind" 2>/dev/null | grep -q __asan_init; then
+    fresh small-stack
+    for _ in $(seq 40); do cat "$samples/corp.txt"; done >corp.txt
+    timeout 10 "$qfind" C P a </dev/null >expected.txt
+    want=$?
+    (ulimit -s 16 && exec timeout 10 "$qfind" C P a </dev/null >out.txt)
+    check "a 16 KiB stack: the same search, the same status" "$want" expected.txt $? out.txt
+fi
+
 finish

@@ -118,6 +118,8 @@ def check_tree(prefix, version, programs):
                 found.returncode, found.stdout.decode("cp932", errors="replace"),
                 want.decode("cp932"), found.stderr.decode(errors="replace")))
         shown = run(program, ["--version"], lists)
-        if (shown.returncode, shown.stdout) != (0, b"qfind %s\n" % version.encode()):
+        # The second line tells whether the build edits typed lines.
+        editing = [b"", "行編集：libedit\n".encode("cp932"), "行編集：なし\n".encode("cp932")]
+        if shown.returncode != 0 or shown.stdout not in [b"qfind %s\n" % version.encode() + e for e in editing]:
             failures.append("installed qfind --version gave %d, %r" % (shown.returncode, shown.stdout))
     return failures

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "scanner.h"
 #include "search.h"
 
 namespace qfind {
@@ -121,6 +122,52 @@ TEST(match_part, positions)
     EXPECT_EQ(4, match_part(card, "["));
     // 宴 (89 83) straddles ラ and ン in ランナー (83 89 83 93 83 69 81 5B).
     EXPECT_EQ(2, match_part("\x83\x89\x83\x93\x83\x69\x81\x5b", "\x89\x83"));
+}
+
+// The buffer form of the three methods against the string form, which is
+// their definition, with each scanner variant's folded pairs: names and
+// keys of the bytes at the fold's edges, the key often cut from the name so
+// that it is found, names of every length up to past a pair span.
+TEST(name_matches_in, agrees_with_name_matches)
+{
+    std::string edges = "@AZ[\\`az{";
+    for (unsigned c = 0xC1; c <= 0xFA; c += 7)
+        edges += static_cast<char>(c);
+    edges += "\x83\x4a\x6a";
+    std::mt19937 random(20261227);
+    for (int variant = 0; variant < SCAN_VARIANTS; ++variant) {
+        if (!scanner_available(variant))
+            continue;
+        SCOPED_TRACE(scanner_variant(variant).name);
+        for (int round = 0; round < 20000; ++round) {
+            std::string name;
+            const std::size_t length = random() % 70;
+            for (std::size_t i = 0; i < length; ++i)
+                name += edges[random() % edges.size()];
+            std::string key;
+            if (random() % 2 == 0 && !name.empty()) {
+                const std::size_t from = random() % name.size();
+                key = name.substr(from, random() % (name.size() - from + 1));
+                for (char& c : key) {
+                    if (random() % 3 == 0)
+                        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c >= 'A' && c <= 'Z' ? c + 32 : c);
+                }
+            } else {
+                for (std::size_t i = random() % 4; i > 0; --i)
+                    key += edges[random() % edges.size()];
+            }
+            name_key k;
+            prepare_key(k, key.c_str(), static_cast<int>(round % 3));
+            k.folded_pairs = scanner_variant(variant).folded_pairs;
+            // The name in a buffer with readable bytes after it that are no
+            // part of it.
+            std::string buffer = name + "\r\n" + std::string(SOURCE_SLACK, 'A');
+            ASSERT_EQ(name_matches(k, name.c_str()),
+                      name_matches_in(k, reinterpret_cast<const unsigned char*>(buffer.data()), name.size()))
+                << "round " << round << " method " << round % 3 << " name " << ::testing::PrintToString(name)
+                << " key " << ::testing::PrintToString(key);
+        }
+    }
 }
 
 }  // namespace

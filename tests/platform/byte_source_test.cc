@@ -156,5 +156,21 @@ TEST(pager_answer, takes_at_a_terminal_and_looks_elsewhere)
     }
 }
 
+// Typed ahead: one read of the terminal brought the answer, Enter alone,
+// and the next command line. The answer's line is all taken with its LF,
+// so nothing more is dropped and the command is read next.
+TEST(pager_answer, leaves_a_line_typed_ahead)
+{
+    byte_feed feed{"\nC A x\n"};
+    feed.chunk = 64;
+    text_stream stream;
+    feed.attach(stream);
+    stream.terminal = true;
+    EXPECT_EQ('\n', pager_answer(stream));
+    char line[LINE_SIZE];
+    ASSERT_EQ(READ_OK, read_line(stream, line));
+    EXPECT_STREQ("C A x", line);
+}
+
 }  // namespace
 }  // namespace qfind

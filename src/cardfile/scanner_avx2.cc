@@ -1,0 +1,112 @@
+// The AVX2 variant of the fast scanner. This file is built for AVX2 and
+// BMI2; its code runs only where the processor has both. Where pext and
+// pdep are slow (microcoded on AMD processors before Zen 3) the bit
+// operations are the loops that other variants use.
+#include "scanner_variants.h"
+
+#if defined(__x86_64__) && !defined(QFIND_NO_VECTOR)
+#include <immintrin.h>
+
+#include "scan_records.h"
+
+namespace qfind::scan_detail {
+namespace {
+
+inline __m256i equal(const unsigned char* at, unsigned char value)
+{
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                             _mm256_set1_epi8(static_cast<char>(value)));
+}
+
+inline std::uint64_t bits_of(__m256i bytes, int half)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(bytes))) << (32 * half);
+}
+
+// The block's bits 32 bytes at a time, the bytes before each compared by
+// loads from one to four bytes back.
+[[gnu::always_inline]] inline block_bits avx2_masks(const unsigned char* block)
+{
+    block_bits m{};
+    for (int i = 0; i < 2; ++i) {
+        const unsigned char* at = block + 32 * i;
+        const __m256i lf = equal(at, LF);
+        const __m256i lf1 = equal(at - 1, LF);
+        const __m256i cr1 = equal(at - 1, CR);
+        const __m256i dash2 = equal(at - 2, '-');
+        const __m256i dash_dash = _mm256_and_si256(equal(at - 1, '-'), dash2);
+        const __m256i empty = _mm256_or_si256(lf1, _mm256_and_si256(cr1, equal(at - 2, LF)));
+        const __m256i separator = _mm256_or_si256(
+            _mm256_and_si256(dash_dash, equal(at - 3, LF)),
+            _mm256_and_si256(_mm256_and_si256(cr1, dash2), _mm256_and_si256(equal(at - 3, '-'), equal(at - 4, LF))));
+        const __m256i bad =
+            _mm256_or_si256(_mm256_or_si256(equal(at, 0), equal(at, CTRL_Z)), _mm256_andnot_si256(lf, cr1));
+        m.lf |= bits_of(lf, i);
+        m.comment |= bits_of(_mm256_and_si256(equal(at, COMMENT_MARK), lf1), i);
+        m.empty |= bits_of(_mm256_and_si256(lf, empty), i);
+        m.separator |= bits_of(_mm256_and_si256(lf, separator), i);
+        m.bad |= bits_of(bad, i);
+    }
+    return m;
+}
+
+[[gnu::always_inline]] inline std::uint64_t pack_by_pext(std::uint64_t bits, std::uint64_t places)
+{
+    return _pext_u64(bits, places);
+}
+
+[[gnu::always_inline]] inline unsigned select_by_pdep(std::uint64_t bits, unsigned k)
+{
+    return static_cast<unsigned>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << k, bits)));
+}
+
+int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context)
+{
+    return scan_records<avx2_masks, pack_by_pext, select_by_pdep>(stream, wanted, take, context);
+}
+
+int avx2_scan_without_pext(text_stream& stream, name_test wanted, record_taker take, void* context)
+{
+    return scan_records<avx2_masks, pack_by_bits, select_by_bits>(stream, wanted, take, context);
+}
+
+// fold_byte on 32 bytes (see the SSE2 variant).
+inline __m256i avx2_folded(const unsigned char* at)
+{
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i capital = _mm256_and_si256(_mm256_cmpgt_epi8(b, _mm256_set1_epi8('A' - 1)),
+                                             _mm256_cmpgt_epi8(_mm256_set1_epi8('Z' + 1), b));
+    return _mm256_or_si256(b, _mm256_and_si256(capital, _mm256_set1_epi8(0x20)));
+}
+
+std::uint32_t avx2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
+{
+    const __m256i here = _mm256_cmpeq_epi8(avx2_folded(at), _mm256_set1_epi8(static_cast<char>(first)));
+    const __m256i next = _mm256_cmpeq_epi8(avx2_folded(at + 1), _mm256_set1_epi8(static_cast<char>(second)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(here, next)));
+}
+
+constexpr record_scanner AVX2{"avx2", avx2_scan, avx2_folded_pairs};
+constexpr record_scanner AVX2_WITHOUT_PEXT{"avx2", avx2_scan_without_pext, avx2_folded_pairs};
+
+}  // namespace
+
+const record_scanner* avx2_scanner(bool fast_pext)
+{
+    return fast_pext ? &AVX2 : &AVX2_WITHOUT_PEXT;
+}
+
+}  // namespace qfind::scan_detail
+
+#else
+
+namespace qfind::scan_detail {
+
+const record_scanner* avx2_scanner(bool)
+{
+    return nullptr;
+}
+
+}  // namespace qfind::scan_detail
+
+#endif

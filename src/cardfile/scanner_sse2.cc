@@ -1,0 +1,99 @@
+// The SSE2 variant of the fast scanner: every x86-64 processor runs it.
+#include "scanner_variants.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
+#include <emmintrin.h>
+
+#include "scan_records.h"
+
+namespace qfind::scan_detail {
+namespace {
+
+inline __m128i equal(const unsigned char* at, unsigned char value)
+{
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                          _mm_set1_epi8(static_cast<char>(value)));
+}
+
+inline std::uint64_t bits_of(__m128i bytes, int quarter)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * quarter);
+}
+
+// The block's bits 16 bytes at a time, the bytes before each compared by
+// loads from one to four bytes back.
+[[gnu::always_inline]] inline block_bits sse2_masks(const unsigned char* block)
+{
+    block_bits m{};
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* at = block + 16 * i;
+        const __m128i lf = equal(at, LF);
+        const __m128i lf1 = equal(at - 1, LF);
+        const __m128i cr1 = equal(at - 1, CR);
+        const __m128i dash2 = equal(at - 2, '-');
+        const __m128i dash_dash = _mm_and_si128(equal(at - 1, '-'), dash2);
+        const __m128i empty = _mm_or_si128(lf1, _mm_and_si128(cr1, equal(at - 2, LF)));
+        const __m128i separator =
+            _mm_or_si128(_mm_and_si128(dash_dash, equal(at - 3, LF)),
+                         _mm_and_si128(_mm_and_si128(cr1, dash2), _mm_and_si128(equal(at - 3, '-'), equal(at - 4, LF))));
+        const __m128i bad = _mm_or_si128(_mm_or_si128(equal(at, 0), equal(at, CTRL_Z)), _mm_andnot_si128(lf, cr1));
+        m.lf |= bits_of(lf, i);
+        m.comment |= bits_of(_mm_and_si128(equal(at, COMMENT_MARK), lf1), i);
+        m.empty |= bits_of(_mm_and_si128(lf, empty), i);
+        m.separator |= bits_of(_mm_and_si128(lf, separator), i);
+        m.bad |= bits_of(bad, i);
+    }
+    return m;
+}
+
+int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* context)
+{
+    return scan_records<sse2_masks, pack_by_bits, select_by_bits>(stream, wanted, take, context);
+}
+
+// fold_byte on 16 bytes: the capitals are the bytes above 0x40 and below
+// 0x5B as signed bytes, so no byte from 0x80 up is one.
+inline __m128i sse2_folded(const unsigned char* at)
+{
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('A' - 1)),
+                                          _mm_cmplt_epi8(b, _mm_set1_epi8('Z' + 1)));
+    return _mm_or_si128(b, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
+}
+
+std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
+{
+    const __m128i one = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i two = _mm_set1_epi8(static_cast<char>(second));
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 2; ++i) {
+        const __m128i here = _mm_cmpeq_epi8(sse2_folded(at + 16 * i), one);
+        const __m128i next = _mm_cmpeq_epi8(sse2_folded(at + 16 * i + 1), two);
+        bits |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(here, next))) << (16 * i);
+    }
+    return bits;
+}
+
+constexpr record_scanner SSE2{"sse2", sse2_scan, sse2_folded_pairs};
+
+}  // namespace
+
+const record_scanner* sse2_scanner()
+{
+    return &SSE2;
+}
+
+}  // namespace qfind::scan_detail
+
+#else
+
+namespace qfind::scan_detail {
+
+const record_scanner* sse2_scanner()
+{
+    return nullptr;
+}
+
+}  // namespace qfind::scan_detail
+
+#endif
