@@ -19,16 +19,25 @@ function(qfind_gzip source target)
 endfunction()
 
 # qfind_man_page(PAGE): the manual page PAGE (say qfind.1) of the source
-# tree, with @PROJECT_VERSION@ in its title line replaced by the project's
-# version, written to man/PAGE in the build directory; installed gzipped
-# (as Debian keeps manual pages) into the section its last letter names.
-# Windows has no manual pages: there the function does nothing.
+# tree, copied to man/PAGE in the build directory and installed gzipped (as
+# Debian keeps manual pages) into the section its last letter names. The
+# page names the version itself, so that it reads right in the source tree
+# too (man -l qfind.1); configuring fails when its title line does not name
+# the project's version or a placeholder (@NAME@) is left in it. Windows has no manual pages: there the function
+# does nothing.
 function(qfind_man_page page)
   if(WIN32)
     return()
   endif()
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${page} title REGEX "^\\.TH ")
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${page} placeholders REGEX "@[A-Z_]+@")
+  if(NOT title MATCHES "\"qfind ${PROJECT_VERSION}\"" OR placeholders)
+    message(FATAL_ERROR "${page}: the title line (${title}) does not name \"qfind ${PROJECT_VERSION}\", "
+      "the version of project() in CMakeLists.txt, or a placeholder is left (${placeholders}); "
+      "write that version into the page")
+  endif()
   set(plain ${PROJECT_BINARY_DIR}/man/${page})
-  configure_file(${PROJECT_SOURCE_DIR}/${page} ${plain} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/${page} ${plain} COPYONLY)
   qfind_gzip(${plain} man_${page})
   string(REGEX REPLACE ".*\\." "" section ${page})
   install(FILES ${QFIND_GZIPPED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})

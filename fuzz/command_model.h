@@ -192,18 +192,29 @@ int ref_pager_answer(ref_stream& s, bool terminal)
     return answer;
 }
 
-// Output as a terminal shows it: the control bytes of card data in caret
-// notation (the program's own texts hold none).
+// Output as a terminal shows it, unconverted: the control bytes of card data
+// in caret notation, and the bytes 0x80-0x9F that are no part of a
+// double-byte character (a lead 81-9F or E0-FC, then a trail 40-7E or
+// 80-FC) as "M-" and their caret form (the program's own texts hold none).
 inline std::string as_at_terminal(const std::string& out)
 {
     std::string shown_at_terminal;
-    for (const char ch : out) {
-        const auto b = static_cast<unsigned char>(ch);
-        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        const auto next = i + 1 < out.size() ? static_cast<unsigned char>(out[i + 1]) : 0;
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        const bool trail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
+        if (lead && trail) {
+            shown_at_terminal += out.substr(i, 2);
+            ++i;
+        } else if (b >= 0x80 && b <= 0x9F) {
+            shown_at_terminal += "M-^";
+            shown_at_terminal += static_cast<char>(b - 0x80 + 0x40);
+        } else if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) {
             shown_at_terminal += '^';
             shown_at_terminal += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
         } else {
-            shown_at_terminal += ch;
+            shown_at_terminal += out[i];
         }
     }
     return shown_at_terminal;

@@ -27,7 +27,7 @@ def crlf(*lines):
     return b"".join(l + b"\r\n" for l in lines)
 
 
-WORKED = crlf(
+TWO_CARDS = crlf(
     b"#sample list of one card side", b"Sample Card One", b"Sample Type: Subtype",
     b"First line of the card text.", b"#a comment inside a record",
     b"Second line of the card text.", b"", b"A line shown below the text.",
@@ -68,7 +68,7 @@ def record(name, type_, texts, after, ill, rar, sep=b"--"):
 
 
 CARD_DATA = {
-    "worked": WORKED,
+    "two-cards-comments": TWO_CARDS,
     "no-text": record(b"N", b"T", [], b"A", b"I", b"R"),
     "five-text": record(b"N", b"T", [b"t1", b"t2", b"t3", b"t4", b"t5"], b"A", b"I", b"R"),
     "six-text": crlf(b"N", b"T", b"t1", b"t2", b"t3", b"t4", b"t5", b"t6", b"A", b"I", b"R", b"--"),
@@ -103,23 +103,23 @@ def main():
             samples[side] = f.read()
     for dname, data in list(CARD_DATA.items()) + [("sample-corp", samples["corp"])]:
         for pname, pattern in PATTERNS.items():
-            if pname in ("whole", "bytes", "mixed") or dname in ("worked",):
+            if pname in ("whole", "bytes", "mixed") or dname in ("two-cards-comments",):
                 write("read_card", dname + "." + pname, pattern + data)
 
     # The checker's target takes the read_card layout; its seeds add the
     # mistakes only the checker tells apart.
     check_data = dict(CARD_DATA)
     check_data.update({
-        "cr-cr-lf": CARD_DATA["worked"].replace(b"\r\n", b"\r\r\n"),
+        "cr-cr-lf": CARD_DATA["two-cards-comments"].replace(b"\r\n", b"\r\r\n"),
         "lone-cr-nul": record(b"N\rx", b"T", [b"a\0b"], b"A", b"I", b"R"),
-        "after-ctrl-z": record(b"N", b"T", [], b"A", b"I", b"R") + b"\x1a" + WORKED,
+        "after-ctrl-z": record(b"N", b"T", [], b"A", b"I", b"R") + b"\x1a" + TWO_CARDS,
         "not-cp932": record("ゲート".encode("utf-8"), b"T\x82", [b"\xfd"], b"A", b"I" * 78 + b"\x82\xa0", b"R"),
-        "resync": record(b"N", b"T", [], b"A", b"I", b"R", b"---") + WORKED + record(b"M", b"T", [], b"A", b"I", b"R", b"-"),
-        "lf-only-comments": WORKED.replace(b"\r\n", b"\n") + b"N\n#c\nT\n\n\nI\nR\n--\n",
+        "resync": record(b"N", b"T", [], b"A", b"I", b"R", b"---") + TWO_CARDS + record(b"M", b"T", [], b"A", b"I", b"R", b"-"),
+        "lf-only-comments": TWO_CARDS.replace(b"\r\n", b"\n") + b"N\n#c\nT\n\n\nI\nR\n--\n",
     })
     for dname, data in check_data.items():
         for pname, pattern in PATTERNS.items():
-            if pname in ("whole", "mixed") or dname in ("worked", "resync"):
+            if pname in ("whole", "mixed") or dname in ("two-cards-comments", "resync"):
                 write("check_list", dname + "." + pname, pattern + data)
 
     lines = {
@@ -151,22 +151,22 @@ def main():
         return bytes([flags]) + side + b"\0" + method + b"\0" + key + b"\0" + answers + b"\0" + card_list
 
     queries = {
-        "worked-part": query(0, b"C", b"p", b"card", card_list=WORKED),
-        "worked-exact": query(0, b"c", b"A", b"sample card two", card_list=WORKED),
-        "worked-prefix": query(0, b"corp", b"F", b"SAMPLE", card_list=WORKED),
+        "two-cards-part": query(0, b"C", b"p", b"card", card_list=TWO_CARDS),
+        "two-cards-exact": query(0, b"c", b"A", b"sample card two", card_list=TWO_CARDS),
+        "two-cards-prefix": query(0, b"corp", b"F", b"SAMPLE", card_list=TWO_CARDS),
         "runner-sample": query(0x08, b"R", b"P", "ー".encode("cp932"), card_list=samples["runner"]),
         "corp-sample": query(0, b"C", b"p", b"a", card_list=samples["corp"]),
-        "open-failed": query(0x08, b"C", b"A", b"x", card_list=WORKED),
+        "open-failed": query(0x08, b"C", b"A", b"x", card_list=TWO_CARDS),
         "directory": query(0x10, b"C", b"A", b"x"),
-        "malformed": query(0, b"C", b"P", b"N", card_list=CARD_DATA["six-text"] + WORKED),
-        "format": query(0, b"", b"A", b"x", card_list=WORKED),
-        "absent": query(0x04, b"C", b"A", b"", card_list=WORKED),
-        "bad-side": query(0, b"X", b"Q", b"x", card_list=WORKED),
-        "bad-method": query(0, b"C", b"Q", b"x", card_list=WORKED),
-        "pager-go-on": query(0x20, b"C", b"P", b"sample", b"\r\n", WORKED),
-        "pager-stop": query(0x20, b"C", b"P", b"sample", b"q\r\n", WORKED),
+        "malformed": query(0, b"C", b"P", b"N", card_list=CARD_DATA["six-text"] + TWO_CARDS),
+        "format": query(0, b"", b"A", b"x", card_list=TWO_CARDS),
+        "absent": query(0x04, b"C", b"A", b"", card_list=TWO_CARDS),
+        "bad-side": query(0, b"X", b"Q", b"x", card_list=TWO_CARDS),
+        "bad-method": query(0, b"C", b"Q", b"x", card_list=TWO_CARDS),
+        "pager-go-on": query(0x20, b"C", b"P", b"sample", b"\r\n", TWO_CARDS),
+        "pager-stop": query(0x20, b"C", b"P", b"sample", b"q\r\n", TWO_CARDS),
         "pager-answers": query(0x20, b"C", b"P", b"a", b"next\n\x1a\nQuit\n\r\rq\n", samples["corp"]),
-        "pager-from-file": query(0x60, b"C", b"P", b"sample", b"\r\rq\n", WORKED),
+        "pager-from-file": query(0x60, b"C", b"P", b"sample", b"\r\rq\n", TWO_CARDS),
         "pager-from-pipe": query(0xE0, b"C", b"P", b"a", b"\rq\nnext\n", samples["corp"]),
         "ctrl-z-then-more": query(0, b"C", b"A", b"n",
                                   card_list=b"N\r\nT\r\n\r\nA\r\nI\r\nR\r\n--\x1a" + record(b"N", b"T", [], b"A", b"I", b"R")),
@@ -182,19 +182,19 @@ def main():
 
     sessions = {
         "commands": program(b"# comment\r\nC P card\r\nR a \"Sample Card One\"\r\nX A a\r\nC Q a\r\n\r\n"
-                            b"c,p,a\r\n quit\r\nQuit\r\nC A never\r\n", WORKED),
-        "no-line-end": program(b"C F sample", WORKED),
-        "ctrl-z": program(b"C P two\r\n\x1aC P one\r\n", WORKED),
-        "ctrl-z-in-line": program(b"C P two\x1aC P one\r\n", WORKED),
-        "read-error": program(b"C P one\r\nC P two\r\n", WORKED, PATTERNS["fail-once"]),
+                            b"c,p,a\r\n quit\r\nQuit\r\nC A never\r\n", TWO_CARDS),
+        "no-line-end": program(b"C F sample", TWO_CARDS),
+        "ctrl-z": program(b"C P two\r\n\x1aC P one\r\n", TWO_CARDS),
+        "ctrl-z-in-line": program(b"C P two\x1aC P one\r\n", TWO_CARDS),
+        "read-error": program(b"C P one\r\nC P two\r\n", TWO_CARDS, PATTERNS["fail-once"]),
         "bytewise": program(b"r p a\nC P " + b"x" * 300 + b"\nquit\n", samples["runner"], PATTERNS["bytes"]),
         "malformed": program(b"C P N\nR P N\n", CARD_DATA["six-text"]),
         "pager-typed": program(b"C P a\r\n\r\nquit now\r\nC P sample\r\n\x1a\r\nq\r\nquit\r\n",
                                samples["corp"], PATTERNS["whole"], 0xC0),
         "pager-typed-bytewise": program(b"C P a\nnext\nQ\nC P a\n\n", samples["corp"], PATTERNS["bytes"], 0xC0),
-        "pager-from-file": program(b"C P sample\r\nq\r\nC P a\r\n\rq\r\n", WORKED, PATTERNS["mixed"], 0x40),
-        "pager-after-ctrl-z": program(b"C P sample\x1aq\r\n", WORKED, PATTERNS["whole"], 0x40),
-        "prompt-only": program(b"# note\r\nC P sample\r\nX\r\n", WORKED, PATTERNS["pause"], 0x80),
+        "pager-from-file": program(b"C P sample\r\nq\r\nC P a\r\n\rq\r\n", TWO_CARDS, PATTERNS["mixed"], 0x40),
+        "pager-after-ctrl-z": program(b"C P sample\x1aq\r\n", TWO_CARDS, PATTERNS["whole"], 0x40),
+        "prompt-only": program(b"# note\r\nC P sample\r\nX\r\n", TWO_CARDS, PATTERNS["pause"], 0x80),
     }
     for name, data in sessions.items():
         write("program", name, data)

@@ -1,7 +1,8 @@
 // The output converter (Shift-JIS to UTF-8, caret notation) on any bytes:
 // cut into pieces anywhere it gives what it gives for the whole; what comes
 // out is well-formed UTF-8; no byte below 0x40 is lost or invented; at a
-// terminal no control byte but LF and tab comes out.
+// terminal no control byte but LF and tab comes out, and unconverted none
+// in 0x80-0x9F either, but within a double-byte character.
 //
 // Input: one byte (bit 7: caret notation; bits 0-6: the size of each piece
 // less one), then the output bytes.
@@ -19,7 +20,7 @@ using namespace qfind::fuzz;
 
 namespace {
 
-std::string converted(const std::uint8_t* data, std::size_t size, std::size_t piece, bool caret)
+std::string converted(const std::uint8_t* data, std::size_t size, std::size_t piece, bool utf8, bool caret)
 {
     output_converter converter;
     std::vector<unsigned char> out(OUTPUT_GROWTH * (piece + 1));
@@ -27,9 +28,9 @@ std::string converted(const std::uint8_t* data, std::size_t size, std::size_t pi
     for (std::size_t at = 0; at < size; at += piece) {
         const std::size_t count = size - at < piece ? size - at : piece;
         got.append(reinterpret_cast<const char*>(out.data()),
-                   convert_output(converter, data + at, count, out.data(), true, caret));
+                   convert_output(converter, data + at, count, out.data(), utf8, caret));
     }
-    got.append(reinterpret_cast<const char*>(out.data()), finish_output(converter, out.data()));
+    got.append(reinterpret_cast<const char*>(out.data()), finish_output(converter, out.data(), utf8, caret));
     return got;
 }
 
@@ -57,6 +58,23 @@ bool well_formed(const std::string& text)
     return true;
 }
 
+// Shift-JIS shown at a terminal, walked the plain way: a lead byte and a
+// trail byte are a character; every other byte is one of its own and must
+// be no control, C1 included.
+bool shows_no_control(const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (at + 1 < text.size() && is_lead_byte(c) && is_trail_byte(static_cast<unsigned char>(text[at + 1]))) {
+            ++at;
+            continue;
+        }
+        if ((c < 0x20 && c != '\n' && c != '\t') || (c >= 0x7F && c < 0xA0))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
@@ -70,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     size -= 1;
     const char* text = reinterpret_cast<const char*>(data);
 
-    const std::string whole = converted(data, size, size + 1, caret);
-    const std::string cut = converted(data, size, piece, caret);
+    const std::string whole = converted(data, size, size + 1, true, caret);
+    const std::string cut = converted(data, size, piece, true, caret);
     const std::string where = "output " + shown(data, size) + " in pieces of " + std::to_string(piece);
     FUZZ_CHECK(whole == cut, "whole " + shown(whole) + ", cut " + shown(cut) + "; " + where);
     FUZZ_CHECK(well_formed(whole), "not UTF-8: " + shown(whole) + "; " + where);
@@ -91,6 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         }
         FUZZ_CHECK(ends == low_bytes(whole.data(), whole.size(), 0x0B),
                    "line ends and tabs differ: " + shown(whole) + "; " + where);
+        const std::string bytes = converted(data, size, size + 1, false, true);
+        const std::string bytes_cut = converted(data, size, piece, false, true);
+        FUZZ_CHECK(bytes == bytes_cut, "unconverted whole " + shown(bytes) + ", cut " + shown(bytes_cut) + "; " + where);
+        FUZZ_CHECK(shows_no_control(bytes), "unconverted, a control byte came out: " + shown(bytes) + "; " + where);
+        FUZZ_CHECK(ends == low_bytes(bytes.data(), bytes.size(), 0x0B),
+                   "unconverted, line ends and tabs differ: " + shown(bytes) + "; " + where);
     }
     return 0;
 }

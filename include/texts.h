@@ -141,6 +141,12 @@ inline constexpr const char* HELP_MESSAGE[] = {
     "\x8A\xC2\x8B\xAB\x95\xCF\x90\x94 QFIND_ENCODING=utf-8  \x83\x8A\x83_\x83" "C\x83\x8C\x83N\x83g\x82\xB3\x82\xEA\x82\xBD\x93\xFC\x8Fo\x97\xCD\x82\xE0UTF-8\x82\xC5\x88\xB5\x82\xA4",
     //                                （既定ではShift-JISのまま）
     "                               \x81i\x8A\xF9\x92\xE8\x82\xC5\x82\xCDShift-JIS\x82\xCC\x82\xDC\x82\xDC\x81j",
+    //          QFIND_ENCODING=cp932  何も変換しない（引数もバイトのまま）
+    "         QFIND_ENCODING=cp932  \x89\xBD\x82\xE0\x95\xCF\x8A\xB7\x82\xB5\x82\xC8\x82\xA2\x81i\x88\xF8\x90\x94\x82\xE0\x83o\x83" "C\x83g\x82\xCC\x82\xDC\x82\xDC\x81j",
+    // 引数     UTF-8ロケールでは、Shift-JISにある文字だけのUTF-8なら変換し、
+    "\x88\xF8\x90\x94     UTF-8\x83\x8D\x83P\x81[\x83\x8B\x82\xC5\x82\xCD\x81" "AShift-JIS\x82\xC9\x82\xA0\x82\xE9\x95\xB6\x8E\x9A\x82\xBE\x82\xAF\x82\xCCUTF-8\x82\xC8\x82\xE7\x95\xCF\x8A\xB7\x82\xB5\x81" "A",
+    //          それ以外はバイトのまま使う（Shift-JISを渡すスクリプトはcp932に）
+    "         \x82\xBB\x82\xEA\x88\xC8\x8AO\x82\xCD\x83o\x83" "C\x83g\x82\xCC\x82\xDC\x82\xDC\x8Eg\x82\xA4\x81iShift-JIS\x82\xF0\x93n\x82\xB7\x83X\x83N\x83\x8A\x83v\x83g\x82\xCD" "cp932\x82\xC9\x81j",
 };
 
 // qfind --version: the name and the version number of the build, written
@@ -169,5 +175,17 @@ inline constexpr char VERSION_NO_EDITING[] = "\x8Ds\x95\xD2\x8FW\x81" "F\x82\xC8
 // (after the names that Tab lists: "ほか23件", 23 more names not listed)
 inline constexpr char MORE_NAMES_BEFORE[] = "\x82\xD9\x82\xA9";
 inline constexpr char MORE_NAMES_AFTER[] = "\x8C\x8F";
+
+// The lines that start-up writes to standard error when the user's encoding
+// cannot be had as asked. They are ASCII, so that they read the same in
+// every encoding, the one asked for and the one the run goes on in.
+// (QFIND_ENCODING holds a value that is no encoding qfind knows)
+inline constexpr char WARN_UNKNOWN_ENCODING[] =
+    "qfind: QFIND_ENCODING is none of utf-8, utf8, cp932, sjis, shift_jis, auto (or empty): "
+    "ignored, the locale decides";
+// (UTF-8 was asked for, by QFIND_ENCODING or the locale, and the converter is missing)
+inline constexpr char WARN_NO_CONVERTER[] =
+    "qfind: UTF-8 was asked for, but no code page 932 converter can be loaded: "
+    "nothing is converted, input, output and arguments are Shift-JIS (QFIND_ENCODING=cp932 asks for that)";
 
 }  // namespace qfind

@@ -1,10 +1,11 @@
 #!/bin/sh
 # make demo: runs qfind on the sample card lists, in a scratch copy of them.
 #
-# At a UTF-8 terminal the program runs interactively: it shows and reads
-# UTF-8 there itself. Otherwise (no terminal, or a locale that is not UTF-8)
-# a few command-line searches are shown, with QFIND_ENCODING=utf-8 so that
-# they read as UTF-8 wherever they go.
+# At a UTF-8 terminal (a UTF-8 locale, or QFIND_ENCODING=utf-8) the program
+# runs interactively: it shows and reads UTF-8 there itself. Otherwise (no
+# terminal, or a locale that is not UTF-8) a few command-line searches are
+# shown, with QFIND_ENCODING=utf-8 so that they read as UTF-8 wherever they
+# go.
 #
 # Usage: tools/demo.sh PATH-TO-QFIND SAMPLES-DIRECTORY
 set -u
@@ -36,7 +37,16 @@ utf8_locale() {
     esac
 }
 
-if [ -t 0 ] && [ -t 1 ] && [ "${QFIND_ENCODING:-auto}" = auto ] && utf8_locale; then
+# UTF-8 asked for outright, or left to a UTF-8 locale.
+utf8_wanted() {
+    case ${QFIND_ENCODING:-auto} in
+    [Uu][Tt][Ff]-8 | [Uu][Tt][Ff]8) return 0 ;;
+    [Aa][Uu][Tt][Oo]) utf8_locale ;;
+    *) return 1 ;;
+    esac
+}
+
+if [ -t 0 ] && [ -t 1 ] && utf8_wanted; then
     cat <<'TEXT'
 qfind on the sample card lists. Type a command of three words at COMMAND>,
 for example:
@@ -56,7 +66,9 @@ TEXT
 fi
 
 if [ -t 1 ]; then
-    echo "(Not a UTF-8 terminal here: showing command-line searches as UTF-8 instead.)"
+    echo "(Not a UTF-8 terminal here: showing command-line searches as UTF-8 instead."
+    echo " On a terminal that shows UTF-8, LANG=C.UTF-8 make demo or"
+    echo " QFIND_ENCODING=utf-8 make demo gives the interactive program.)"
     echo
 fi
 QFIND_ENCODING=utf-8

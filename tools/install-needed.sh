@@ -2,10 +2,11 @@
 # Installs, with apt-get, the Debian packages that the named groups of
 # commands need and that this machine lacks; does nothing when all is there.
 #   demo     make demo: the editline header, so that the demo edits lines
-#   test     make test: groff for the manual pages, valgrind for the leak
-#            runs, dpkg-dev and file to build the Debian package, lintian
-#            to check it, the editline header, and tmux for the terminal
-#            tests
+#   test     make test: the compiler, CMake and Ninja, GoogleTest and
+#            Python 3 for the tests, groff for the manual pages, valgrind
+#            for the leak runs, tmux for the runs at a real terminal, the
+#            editline header, dpkg-dev and file to build the Debian
+#            package, lintian to check it
 #   asan     make test-asan and make fuzz-smoke: clang and its runtimes
 #   windows  make test-windows and make package-windows: MinGW-w64 and Wine
 # Without apt-get, or when the installation fails, it says so and the
@@ -19,6 +20,11 @@ for group in "$@"; do
       [ -e /usr/include/histedit.h ] || add libedit-dev
       ;;
     test)
+      command -v g++ >/dev/null || add g++
+      command -v cmake >/dev/null || add cmake
+      command -v ninja >/dev/null || add ninja-build
+      [ -e /usr/include/gtest/gtest.h ] || add libgtest-dev
+      command -v python3 >/dev/null || add python3
       [ -e /usr/include/histedit.h ] || add libedit-dev
       command -v tmux >/dev/null || add tmux
       command -v groff >/dev/null || add groff-base

@@ -49,23 +49,29 @@ struct output_converter {
 
 // At most this many bytes come out for each byte in, plus this many for a
 // lead byte held from before.
-inline constexpr std::size_t OUTPUT_GROWTH = 3;
+inline constexpr std::size_t OUTPUT_GROWTH = 4;
 
 // Converts `count` bytes of output into `out` (room for OUTPUT_GROWTH *
 // (count + 1) bytes) and returns how many it stored. With `utf8` the bytes
 // are converted: a byte below 0x80 passes as it is, a pair or a single byte
 // becomes its character, and every byte the table cannot place becomes one
 // U+FFFD (a lead byte followed by no trail byte, which is then taken on its
-// own, so that a line end after a cut character is never lost). A lead byte
-// at the end is held for the next call. With `caret` the control bytes below
-// 0x20 other than LF and tab, and 0x7F, are shown as caret and letter (ESC
-// as "^[", CR as "^M", DEL as "^?"); no trail byte is one of them.
+// own, so that a line end after a cut character is never lost). Without it
+// the bytes stay Shift-JIS. A lead byte at the end is held for the next
+// call, when there is anything to decide (`utf8` or `caret`). With `caret`
+// (a terminal) no byte that a terminal could take as a control comes out
+// on its own: the bytes below 0x20 other than LF and tab, and 0x7F, are
+// shown as caret and letter (ESC as "^[", CR as "^M", DEL as "^?"), and,
+// unconverted, each byte in 0x80-0x9F that is no part of a double-byte
+// character as "M-" and its caret form (0x9B as "M-^["), as cat -v shows
+// them; no trail byte is one of them, so double-byte characters pass whole.
 std::size_t convert_output(output_converter& converter, const unsigned char* in, std::size_t count,
                            unsigned char* out, bool utf8, bool caret);
 
-// Ends the output for now: a held lead byte becomes U+FFFD, stored in `out`
+// Ends the output for now, with the `utf8` and `caret` of the calls before:
+// a held lead byte is shown alone (U+FFFD when converted), stored in `out`
 // (room for OUTPUT_GROWTH bytes). Returns how many bytes were stored.
-std::size_t finish_output(output_converter& converter, unsigned char* out);
+std::size_t finish_output(output_converter& converter, unsigned char* out, bool utf8, bool caret);
 
 // ---- Input: UTF-8 to Shift-JIS --------------------------------------------
 
@@ -103,9 +109,18 @@ struct input_converter {
 // the data. `capacity` must be at least 4.
 long read_converted(void* context, unsigned char* into, std::size_t capacity);
 
-// Converts a zero-ended `argument` in place when it is valid UTF-8 holding
-// at least one byte above 0x7F; any other argument is left as its bytes.
-// True when it was converted.
+// Takes a zero-ended `argument` from a UTF-8 shell: converted in place when
+// it is valid UTF-8, holds a byte above 0x7F and every character of it has
+// a code page 932 form; otherwise left as its bytes, since converted it
+// could never match. So Shift-JIS from a script keeps its bytes where it is
+// no UTF-8 or names a character that Shift-JIS lacks, but the Shift-JIS
+// that is also UTF-8 for a character Shift-JIS has (C2 B1, half-width
+// katakana, is "±") is taken as that character. True when it was converted.
 bool convert_argument(char* argument);
+
+// Converts in place a zero-ended `argument` that is surely UTF-8 (from a
+// wide command line): a character that code page 932 lacks becomes one
+// UNKNOWN_BYTE, as typed input does.
+void convert_unicode_argument(char* argument);
 
 }  // namespace qfind

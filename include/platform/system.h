@@ -83,4 +83,9 @@ bool arguments_in_user_encoding();
 // "No such file or directory", or "" when it has none to give.
 const char* last_failure_reason();
 
+// Writes `line` and a line end to standard error, for what start-up has to
+// say before the banner; a failure is ignored, as there is nowhere left to
+// tell of it.
+void write_error_line(const char* line);
+
 }  // namespace qfind

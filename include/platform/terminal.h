@@ -25,19 +25,15 @@ extern terminal_state user_terminal;
 // redirected) or cp932/sjis/shift_jis (nothing converted); otherwise the
 // locale of LC_CTYPE, or when that locale is not installed the first
 // non-empty of LC_ALL, LC_CTYPE and LANG, where UTF-8 converts what is a
-// terminal. The locale is put back to "C" afterwards. Arguments that are
-// valid UTF-8 holding a byte above 0x7F are converted to Shift-JIS in place
-// when the user's encoding is UTF-8. When the converter cannot be had,
-// nothing is converted.
-void start_terminal(int argc, char** argv);
-
-// Decides `user_terminal` for a report read by people, as compilers write
-// theirs (qfind-check): the output is converted to UTF-8 whenever the
-// user's encoding is UTF-8, also when it goes to a file or a pipe.
-// QFIND_ENCODING decides first, as for start_terminal; then the locale
-// (POSIX) or the console's code page, or the system's when there is no
-// console (Windows). Standard input and the arguments are left as they are.
-void start_report_output();
+// terminal. The locale is put back to "C" afterwards. With `for_people`
+// (the run prints the usage or the version, texts that only a person
+// reads) standard output follows the user's encoding also when it is a
+// file or a pipe. Arguments are taken as convert_argument says when the
+// user's encoding is UTF-8. Another value of QFIND_ENCODING than those and
+// auto or empty, and UTF-8 asked for when the converter cannot be had, are
+// told in one line each on standard error; the run goes on, in the second
+// case converting nothing.
+void start_terminal(int argc, char** argv, bool for_people = false);
 
 // The supply under standard input: the descriptor that `context` points to,
 // read as it is, or converted from UTF-8 when start-up decided so. Results

@@ -43,9 +43,10 @@ int finished(int status)
 int check_main(int argc, char** argv)
 {
     ignore_write_signals();
-    // The report follows the user's encoding wherever it goes; the file
-    // names are left as the shell gave them.
-    start_report_output();
+    // The report is for people and follows the user's encoding wherever it
+    // goes, as a compiler's does; the file names are left as the shell gave
+    // them.
+    start_terminal(0, nullptr, true);
     check_options options;
     bool convert = false;
     // The words that are files, in their order; options may stand anywhere

@@ -39,20 +39,21 @@ int run_command_line(int argc, char** argv)
 // "--help" or "--version" as the one argument asks for the usage or the
 // version instead of a command; any other arguments, these words among
 // others included, are commands.
-int run_information(const char* argument)
+bool asks_information(int argc, char** argv)
+{
+    return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0);
+}
+
+void show_information(const char* argument)
 {
     if (std::strcmp(argument, "--help") == 0) {
         for (const char* line : HELP_MESSAGE)
             out_line(line);
-        return 0;
-    }
-    if (std::strcmp(argument, "--version") == 0) {
+    } else {
         out_line(VERSION_LINE);
         if (const char* editing = line_editor_version())
             out_line(editing);
-        return 0;
     }
-    return -1;
 }
 
 int run_prompt_loop()
@@ -97,15 +98,17 @@ int program_main(int argc, char** argv)
 {
     ignore_interrupt();
     ignore_write_signals();
-    start_terminal(argc, argv);
+    // The usage and the version are read by people, also through a pager.
+    const bool information = asks_information(argc, argv);
+    start_terminal(argc, argv, information);
     set_line_completer(complete_command);
     // Standard input is taken up before any card list is opened, so that a
     // card list can never be mistaken for it.
     standard_input();
 
     int result = 0;
-    if (argc == 2 && run_information(argv[1]) == 0) {
-        // The usage or the version instead of the banner and a command.
+    if (information) {
+        show_information(argv[1]);
     } else {
         out_line(BANNER_TITLE);
         out_line(BANNER_VERSION);

@@ -65,9 +65,17 @@ unsigned char* put_utf8(unsigned char* out, std::uint16_t c)
     return out;
 }
 
-unsigned char* put_ascii(unsigned char* out, unsigned char c, bool caret)
+// A byte shown on its own. With `caret` a control byte is shown visibly,
+// as cat -v shows it: a terminal that takes 8-bit controls reads 0x9B as
+// CSI and 0x9D as OSC, as it reads ESC [ and ESC ].
+unsigned char* put_single(unsigned char* out, unsigned char c, bool caret)
 {
-    if (caret && ((c < 0x20 && c != LF && c != TAB) || c == DEL)) {
+    if (caret && c >= 0x80 && c < 0xA0) {
+        *out++ = 'M';
+        *out++ = '-';
+        *out++ = '^';
+        *out++ = static_cast<unsigned char>(c - 0x80 + 0x40);
+    } else if (caret && ((c < 0x20 && c != LF && c != TAB) || c == DEL)) {
         *out++ = '^';
         *out++ = c == DEL ? '?' : static_cast<unsigned char>(c + 0x40);
     } else {
@@ -132,6 +140,14 @@ utf8_piece measure_utf8(const unsigned char* in, std::size_t count)
     return piece;
 }
 
+// The character of a well-formed sequence of two or three bytes.
+std::uint16_t character_of(const unsigned char* in, std::size_t length)
+{
+    if (length == 2)
+        return static_cast<std::uint16_t>((in[0] & 0x1F) << 6 | (in[1] & 0x3F));
+    return static_cast<std::uint16_t>((in[0] & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F));
+}
+
 }  // namespace
 
 bool load_code_tables()
@@ -154,10 +170,9 @@ std::size_t convert_output(output_converter& converter, const unsigned char* in,
 {
     unsigned char* const start = out;
     const unsigned char* const end = in + count;
-    if (!utf8) {
-        for (; in != end; ++in)
-            out = put_ascii(out, *in, caret);
-        return static_cast<std::size_t>(out - start);
+    if (!utf8 && !caret) {
+        std::memcpy(out, in, count);
+        return count;
     }
     unsigned char lead = converter.held_lead;
     for (; in != end; ++in) {
@@ -165,6 +180,11 @@ std::size_t convert_output(output_converter& converter, const unsigned char* in,
         if (lead != 0) {
             const unsigned char first = lead;
             lead = 0;
+            if (is_trail_byte(c) && !utf8) {
+                *out++ = first;
+                *out++ = c;
+                continue;
+            }
             if (is_trail_byte(c)) {
                 const std::uint16_t character = tables.from_pair[first - 0x80][c];
                 out = put_utf8(out, character != 0 ? character : REPLACEMENT);
@@ -172,12 +192,12 @@ std::size_t convert_output(output_converter& converter, const unsigned char* in,
             }
             // No trail: the lead alone is the bad byte, and this byte is
             // taken on its own.
-            out = put_utf8(out, REPLACEMENT);
+            out = utf8 ? put_utf8(out, REPLACEMENT) : put_single(out, first, caret);
         }
-        if (c < 0x80) {
-            out = put_ascii(out, c, caret);
-        } else if (is_lead_byte(c)) {
+        if (is_lead_byte(c)) {
             lead = c;
+        } else if (c < 0x80 || !utf8) {
+            out = put_single(out, c, caret);
         } else {
             const std::uint16_t character = tables.from_single[c - 0x80];
             out = put_utf8(out, character != 0 ? character : REPLACEMENT);
@@ -187,12 +207,14 @@ std::size_t convert_output(output_converter& converter, const unsigned char* in,
     return static_cast<std::size_t>(out - start);
 }
 
-std::size_t finish_output(output_converter& converter, unsigned char* out)
+std::size_t finish_output(output_converter& converter, unsigned char* out, bool utf8, bool caret)
 {
-    if (converter.held_lead == 0)
+    const unsigned char lead = converter.held_lead;
+    if (lead == 0)
         return 0;
     converter.held_lead = 0;
-    return static_cast<std::size_t>(put_utf8(out, REPLACEMENT) - out);
+    const unsigned char* const end = utf8 ? put_utf8(out, REPLACEMENT) : put_single(out, lead, caret);
+    return static_cast<std::size_t>(end - out);
 }
 
 input_step convert_input(const unsigned char* in, std::size_t count, unsigned char* out, bool at_end)
@@ -214,11 +236,7 @@ input_step convert_input(const unsigned char* in, std::size_t count, unsigned ch
             at += piece.good;
             continue;
         }
-        std::uint16_t code = 0;
-        if (piece.length == 2)
-            code = code_of(static_cast<std::uint16_t>((c & 0x1F) << 6 | (in[at + 1] & 0x3F)));
-        else if (piece.length == 3)
-            code = code_of(static_cast<std::uint16_t>((c & 0x0F) << 12 | (in[at + 1] & 0x3F) << 6 | (in[at + 2] & 0x3F)));
+        const std::uint16_t code = piece.length == 4 ? 0 : code_of(character_of(in + at, piece.length));
         // Every byte of the sequence has been read before any is written,
         // and one or two bytes replace two to four, so `out` may be `in`.
         at += piece.length;
@@ -270,16 +288,25 @@ bool convert_argument(char* argument)
             continue;
         }
         const utf8_piece piece = measure_utf8(bytes + at, length - at);
-        if (piece.length == 0 || piece.good < piece.length)
+        // Four bytes are a character beyond U+FFFF, which Shift-JIS lacks.
+        if (piece.length == 0 || piece.good < piece.length || piece.length == 4)
+            return false;
+        if (code_of(character_of(bytes + at, piece.length)) == 0)
             return false;
         high = true;
         at += piece.length;
     }
     if (!high)
         return false;
-    const input_step step = convert_input(bytes, length, bytes, true);
-    bytes[step.stored] = 0;
+    convert_unicode_argument(argument);
     return true;
+}
+
+void convert_unicode_argument(char* argument)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(argument);
+    const input_step step = convert_input(bytes, std::strlen(argument), bytes, true);
+    bytes[step.stored] = 0;
 }
 
 namespace {

@@ -302,7 +302,7 @@ std::size_t shown_utf8(const char* text, std::size_t count, char* out, bool care
     output_converter converter;
     auto* into = reinterpret_cast<unsigned char*>(out);
     std::size_t stored = convert_output(converter, reinterpret_cast<const unsigned char*>(text), count, into, true, caret);
-    stored += finish_output(converter, into + stored);
+    stored += finish_output(converter, into + stored, true, caret);
     out[stored] = 0;
     return stored;
 }

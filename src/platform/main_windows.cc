@@ -36,7 +36,7 @@ int wmain(int argc, wchar_t** wide_argv)
         for (const char* c = argv[i]; *c != 0; ++c)
             high |= static_cast<unsigned char>(*c) >= 0x80;
         if (high && qfind::load_code_tables())
-            qfind::convert_argument(argv[i]);
+            qfind::convert_unicode_argument(argv[i]);
     }
     argv[argc] = nullptr;
     // The exit status is a byte, 255 after a failure, also where the system

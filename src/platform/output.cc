@@ -88,7 +88,7 @@ void emit(const unsigned char* bytes, std::size_t count, bool finish)
         count -= piece;
     }
     if (finish)
-        deliver(converted, finish_output(converter, converted));
+        deliver(converted, finish_output(converter, converted, utf8, caret));
 }
 
 // Writes out the buffer; see emit for `finish`.

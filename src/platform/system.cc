@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace qfind {
@@ -183,6 +184,14 @@ const char* last_failure_reason()
     // The messages of the "C" locale, which the program keeps: English.
     const char* reason = std::strerror(errno);
     return reason != nullptr ? reason : "";
+}
+
+void write_error_line(const char* line)
+{
+    const std::size_t length = std::strlen(line);
+    struct iovec parts[2] = {{const_cast<char*>(line), length}, {const_cast<char*>("\n"), 1}};
+    while (::writev(2, parts, 2) < 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace qfind

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include <fcntl.h>
 #include <io.h>
@@ -264,6 +265,14 @@ const char* last_failure_reason()
 {
     const char* reason = std::strerror(errno);
     return reason != nullptr ? reason : "";
+}
+
+// Descriptor 2 is in text mode, so the LF leaves as CR LF.
+void write_error_line(const char* line)
+{
+    const std::size_t length = std::strlen(line);
+    if (length < INT_MAX && _write(2, line, static_cast<unsigned>(length)) >= 0)
+        _write(2, "\n", 1);
 }
 
 }  // namespace qfind

@@ -11,6 +11,7 @@
 
 #include "platform/encoding.h"
 #include "platform/system.h"
+#include "texts.h"
 
 namespace qfind {
 
@@ -18,7 +19,7 @@ constinit terminal_state user_terminal = {};
 
 namespace {
 
-enum class choice { UNSET, UTF8, BYTES };
+enum class choice { UNSET, UTF8, BYTES, UNKNOWN };
 
 char lower(char c)
 {
@@ -51,18 +52,18 @@ bool names_utf8(const char* name)
     return false;
 }
 
-// QFIND_ENCODING: a value that names neither encoding leaves the choice to
-// the locale, silently, as nothing can be said before the banner.
+// QFIND_ENCODING: unset, empty or auto leave the choice to the locale, and
+// so does a value that names no encoding, which start-up tells of.
 choice chosen_encoding()
 {
     const char* value = std::getenv("QFIND_ENCODING");
-    if (value == nullptr)
+    if (value == nullptr || value[0] == 0 || same_nocase(value, "auto"))
         return choice::UNSET;
     if (same_nocase(value, "utf-8") || same_nocase(value, "utf8"))
         return choice::UTF8;
     if (same_nocase(value, "cp932") || same_nocase(value, "sjis") || same_nocase(value, "shift_jis"))
         return choice::BYTES;
-    return choice::UNSET;
+    return choice::UNKNOWN;
 }
 
 // The locale's code set. A locale that is named but not installed makes
@@ -89,7 +90,7 @@ bool locale_is_utf8()
 
 }  // namespace
 
-void start_terminal(int argc, char** argv)
+void start_terminal(int argc, char** argv, bool for_people)
 {
     terminal_state state;
     state.input_terminal = is_terminal(0) == 1;
@@ -105,25 +106,19 @@ void start_terminal(int argc, char** argv)
     // encoding. A run with nothing to convert either way does not look at
     // the locale, which costs time and memory.
     const choice chosen = chosen_encoding();
+    if (chosen == choice::UNKNOWN)
+        write_error_line(WARN_UNKNOWN_ENCODING);
     const bool everywhere = chosen == choice::UTF8;
-    const bool may_convert = state.input_terminal || state.output_terminal || arguments;
-    const bool utf8 = everywhere || (chosen == choice::UNSET && may_convert && locale_is_utf8());
-    if (utf8 && load_code_tables()) {
+    const bool may_convert = state.input_terminal || state.output_terminal || arguments || for_people;
+    const bool utf8 = everywhere || (chosen != choice::BYTES && may_convert && locale_is_utf8());
+    if (utf8 && !load_code_tables()) {
+        write_error_line(WARN_NO_CONVERTER);
+    } else if (utf8) {
         state.input_utf8 = everywhere || state.input_terminal;
-        state.output_utf8 = everywhere || state.output_terminal;
+        state.output_utf8 = everywhere || state.output_terminal || for_people;
         for (int i = 1; i < argc; ++i)
             convert_argument(argv[i]);
     }
-    user_terminal = state;
-}
-
-void start_report_output()
-{
-    terminal_state state;
-    state.output_terminal = is_terminal(1) == 1;
-    const choice chosen = chosen_encoding();
-    const bool utf8 = chosen == choice::UTF8 || (chosen == choice::UNSET && locale_is_utf8());
-    state.output_utf8 = utf8 && load_code_tables();
     user_terminal = state;
 }
 

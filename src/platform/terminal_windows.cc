@@ -13,6 +13,7 @@
 
 #include "platform/encoding.h"
 #include "platform/system.h"
+#include "texts.h"
 
 namespace qfind {
 
@@ -34,7 +35,10 @@ bool same_nocase(const char* text, const char* word)
 
 }  // namespace
 
-void start_terminal(int, char**)
+// A file or a pipe has no code page of its own to follow, so the usage and
+// the version go there as Shift-JIS like everything else (`for_people` is
+// not looked at).
+void start_terminal(int, char**, bool)
 {
     terminal_state state;
     state.input_terminal = is_terminal(0) == 1;
@@ -44,28 +48,16 @@ void start_terminal(int, char**)
     const bool bytes = value != nullptr && (same_nocase(value, "cp932") || same_nocase(value, "sjis") ||
                                             same_nocase(value, "shift_jis"));
     const bool everywhere = value != nullptr && (same_nocase(value, "utf-8") || same_nocase(value, "utf8"));
+    if (value != nullptr && value[0] != 0 && !bytes && !everywhere && !same_nocase(value, "auto"))
+        write_error_line(WARN_UNKNOWN_ENCODING);
     if (!bytes) {
         state.input_utf8 = everywhere || (state.input_terminal && GetConsoleCP() != CODE_PAGE);
         state.output_utf8 = everywhere || (state.output_terminal && GetConsoleOutputCP() != CODE_PAGE);
-        if ((state.input_utf8 || state.output_utf8) && !load_code_tables())
+        if ((state.input_utf8 || state.output_utf8) && !load_code_tables()) {
+            write_error_line(WARN_NO_CONVERTER);
             state.input_utf8 = state.output_utf8 = false;
+        }
     }
-    user_terminal = state;
-}
-
-void start_report_output()
-{
-    terminal_state state;
-    state.output_terminal = is_terminal(1) == 1;
-    const char* value = std::getenv("QFIND_ENCODING");
-    const bool bytes = value != nullptr && (same_nocase(value, "cp932") || same_nocase(value, "sjis") ||
-                                            same_nocase(value, "shift_jis"));
-    const bool everywhere = value != nullptr && (same_nocase(value, "utf-8") || same_nocase(value, "utf8"));
-    // A file or a pipe gets what the system's programs write there: its
-    // own code page, which is Shift-JIS unless the system speaks UTF-8.
-    const UINT code_page = state.output_terminal ? GetConsoleOutputCP() : GetACP();
-    const bool utf8 = !bytes && (everywhere || (state.output_terminal ? code_page != CODE_PAGE : code_page == CP_UTF8));
-    state.output_utf8 = utf8 && load_code_tables();
     user_terminal = state;
 }
 

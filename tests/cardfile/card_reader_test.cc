@@ -89,7 +89,7 @@ const std::string worked_example = lines({
     "Text line 5", "", "B. Painter", "Rare", "--",
 });
 
-TEST(read_card, worked_example)
+TEST(read_card, two_cards_with_comments_in_any_read_size)
 {
     for (std::size_t chunk : {1, 13, 65536}) {
         SCOPED_TRACE(chunk);

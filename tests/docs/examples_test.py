@@ -10,9 +10,9 @@ An example is a fenced block right after one of these comments:
         Lines that begin with "$ " are shell commands; every other line is
         what they print. The commands run one after another in one bash,
         with `qfind` (and `qfind-check`, built beside it) on the PATH, in a
-        scratch copy of the sample lists (corp.txt and runner.txt), with the
-        locale C (LC_ALL=C) and no QFIND_ENCODING; standard input is empty
-        and not a terminal. What they print (standard output and standard
+        scratch copy of the sample lists (corp.txt and runner.txt), with
+        LANG=C.UTF-8, as in a user's shell, no other locale setting and no
+        QFIND_ENCODING; standard input is empty and not a terminal. What they print (standard output and standard
         error together) must be the other lines, exactly.
 
     <!-- example: terminal -->
@@ -119,7 +119,7 @@ def run_shell(qfind, samples, files, block):
         if os.path.exists(checker):
             os.symlink(checker, os.path.join(bin_dir, "qfind-check"))
         scratch_lists(samples, files, lists)
-        env = dict(clean_environment(), LC_ALL="C",
+        env = dict(clean_environment(), LANG="C.UTF-8",
                    PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
         run = subprocess.run(["bash", "-c", "\n".join(commands) + "\n"], cwd=lists, env=env,
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,

@@ -18,7 +18,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from qfind_e2e import (ABC, BANNER, PAGER, PROMPT, Card, card_list, shown, sj,  # noqa: E402
+from qfind_e2e import (ABC, BANNER, PAGER, PROMPT, RULE, Card, card_list, shown, sj,  # noqa: E402
                        visible)
 from qfind_terminal import CTRL_D, Case, Keys, run_case  # noqa: E402
 
@@ -33,7 +33,10 @@ BAD = "\ufffd"
 GATE = Card("ゲート", "アイス：バリア", ["最初の扉。"], "", "山田 架空", "C")
 GATE_ZERO = Card("ゲート・ゼロ", "アイス", [], "", "あ" * 50, "U")  # cut after 79 bytes
 EVIL = Card("Evil\x1b]0;pwned\x07\x1b[2J\r\rFAKE", "x")  # the list's CR CR leaves one CR
-LISTS = {"corp.txt": card_list(GATE, GATE_ZERO, ABC, EVIL), "runner.txt": card_list()}
+# 8-bit CSI, OSC and ST, beside ム and ン, whose trail bytes are 0x80 and 0x93.
+C1_NAME = b"C1\x9b" b"2J\x9d" b"0;title\x9c-\x83\x80\x83\x93"
+LISTS = {"corp.txt": card_list(GATE, GATE_ZERO, ABC, EVIL),
+         "runner.txt": card_list(C1_NAME, "x", "", "", "", "", "--")}
 
 
 def utf8(*groups):
@@ -101,6 +104,13 @@ for label, env in [("UTF-8", UTF8), ("cp932", CP932)]:
     screen = utf8 if env is UTF8 else sjis
     case(f"{label} terminal: control bytes of card data in caret notation", [
         screen(BANNER), screen(evil_shown(), PAGER), ENTER], args=["C", "F", "evil"], env=env)
+for label, env in [("LC_ALL=C", C), ("cp932", CP932)]:
+    case(f"{label} terminal: bytes 0x80-0x9F outside a character shown as cat -v shows them", [
+        sjis(BANNER, [RULE, sj("カード名：") + b"C1M-^[2JM-^]0;titleM-^\\-\x83\x80\x83\x93", "タイプ：x", "テキスト：",
+                      "", "イラストライター：", "入手頻度：", PAGER]), ENTER], args=["R", "F", "c1"], env=env)
+case("file: bytes 0x80-0x9F as they are", [], args=["R", "F", "c1"], env=C,
+     stdout_file=sjis(BANNER, [RULE, sj("カード名：") + C1_NAME, "タイプ：x", "テキスト：", "", "イラストライター：",
+                               "入手頻度："]))
 case("file: control bytes of card data as they are", [], args=["C", "F", "evil"], env=UTF8,
      stdout_file=sjis(BANNER, shown(EVIL)).replace(b"\r\r", b"\r"))
 for label, env, screen in [("LC_ALL=C", C, sjis), ("QFIND_ENCODING=cp932", CP932, sjis),

@@ -41,8 +41,8 @@ EXPECTED = BANNER + [
 FILES = [
     "bin/qfind",
     "share/man/man1/qfind.1.gz",
-    "share/qfind/samples/corp.txt",
-    "share/qfind/samples/runner.txt",
+    "share/doc/qfind/examples/corp.txt",
+    "share/doc/qfind/examples/runner.txt",
     "share/doc/qfind/README.md",
     "share/doc/qfind/card-lists.md",
     "share/doc/qfind/copyright",
@@ -63,6 +63,27 @@ def sections(path):
     return names
 
 
+def hardening_failures(path):
+    """What the program at `path` lacks of the hardening of Debian's builds:
+    PIE, full RELRO (BIND_NOW), stack protection and fortified calls."""
+    def listing(option):
+        return subprocess.run(["readelf", option, "--wide", path], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, check=True).stdout.decode()
+    failures = []
+    if "DYN" not in listing("-h"):
+        failures.append("not position independent (PIE)")
+    if "GNU_RELRO" not in listing("-l"):
+        failures.append("no RELRO segment")
+    if "BIND_NOW" not in listing("-d") and "NOW" not in listing("-d").split("Flags:")[-1]:
+        failures.append("relocations not bound at start-up (BIND_NOW)")
+    symbols = listing("--dyn-syms")
+    if "__stack_chk_fail" not in symbols:
+        failures.append("no stack protection (__stack_chk_fail)")
+    if "_chk@" not in symbols.replace("__stack_chk_fail@", ""):
+        failures.append("no fortified C library call (*_chk)")
+    return failures
+
+
 def run(program, arguments, cwd):
     return subprocess.run([program] + arguments, cwd=cwd, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
@@ -73,9 +94,10 @@ def programs_in(prefix):
     return sorted(os.listdir(os.path.join(prefix, "bin")))
 
 
-def check_tree(prefix, version, programs):
+def check_tree(prefix, version, programs, hardened):
     """The failures found in the tree under `prefix`, whose bin/ holds
-    `programs` (the names), as sentences."""
+    `programs` (the names), as sentences; `hardened`: the programs must
+    show the hardening flags."""
     failures = []
     for path in FILES:
         if not os.path.isfile(os.path.join(prefix, path)):
@@ -88,9 +110,11 @@ def check_tree(prefix, version, programs):
         program = os.path.join(bindir, name)
         if not os.access(program, os.X_OK):
             failures.append("bin/%s is not executable" % name)
-        left = sections(program) & {".symtab", ".debug_info", ".debug_line"}
+        left = sections(program) & {".symtab", ".debug_info", ".debug_line", ".comment"}
         if left:
             failures.append("bin/%s is not stripped: it has %s" % (name, ", ".join(sorted(left))))
+        if hardened:
+            failures += ["bin/%s: %s" % (name, f) for f in hardening_failures(program)]
         if not any(os.path.isfile(os.path.join(prefix, "share/man/man1", name + ending))
                    for ending in (".1.gz", ".1")):
             failures.append("bin/%s has no manual page" % name)
@@ -110,7 +134,7 @@ def check_tree(prefix, version, programs):
     program = os.path.join(bindir, "qfind")
     with tempfile.TemporaryDirectory(prefix="qfind-lists-") as lists:
         for name in ("corp.txt", "runner.txt"):
-            shutil.copy(os.path.join(prefix, "share/qfind/samples", name), lists)
+            shutil.copy(os.path.join(prefix, "share/doc/qfind/examples", name), lists)
         found = run(program, ["R", "P", "alley", "C", "A", "Sluicegate"], lists)
         want = "".join(line + "\n" for line in EXPECTED).encode("cp932")
         if (found.returncode, found.stdout, found.stderr) != (0, want, b""):
@@ -119,7 +143,9 @@ def check_tree(prefix, version, programs):
                 want.decode("cp932"), found.stderr.decode(errors="replace")))
         shown = run(program, ["--version"], lists)
         # The second line tells whether the build edits typed lines.
-        editing = [b"", "行編集：libedit\n".encode("cp932"), "行編集：なし\n".encode("cp932")]
+        # --version is for people: in a UTF-8 locale it is UTF-8 also here.
+        editing = [b""] + [text.encode(code) for text in ("行編集：libedit\n", "行編集：なし\n")
+                           for code in ("cp932", "utf-8")]
         if shown.returncode != 0 or shown.stdout not in [b"qfind %s\n" % version.encode() + e for e in editing]:
             failures.append("installed qfind --version gave %d, %r" % (shown.returncode, shown.stdout))
     return failures

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Builds the Debian package with CPack and checks it: its control fields,
 that it unpacks (dpkg -x) into a tree that holds and runs what it should
-(see installed.py), that lintian finds no error in it, and, when run as
-root, that it installs with dpkg -i, lists its files with dpkg -L and is
-removed again.
+(see installed.py), that lintian -EvIL +pedantic has nothing to say of it,
+and, when run as root, that it installs with dpkg -i, lists its files with
+dpkg -L and is removed again.
 
-Usage: package_test.py CPACK BUILD-DIRECTORY VERSION
+Usage: package_test.py CPACK BUILD-DIRECTORY VERSION hardened|plain
+
+"hardened": the build has the hardening flags (QFIND_HARDENING); a plain
+build (a sanitized one) is let off lintian's hardening tags.
 
 A qfind package that is installed already is left alone: the dpkg -i part
 is then skipped, as it is when not run as root.
@@ -13,6 +16,7 @@ is then skipped, as it is when not run as root.
 
 import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -65,18 +69,20 @@ def unpacked_paths(deb):
     return paths
 
 
-def lintian_failures(deb):
-    status, text = output(["lintian", "--no-tag-display-limit", deb])
-    errors = [line for line in text.splitlines() if line.startswith("E:")]
-    for line in text.splitlines():
-        if line.startswith("W:"):
-            print("lintian:", line)
-    if status != 0 and not errors:
-        errors = ["lintian exited with %d:\n%s" % (status, text)]
-    return ["lintian: " + line for line in errors]
+def lintian_failures(deb, hardened):
+    """Every tag of lintian at its most particular (experimental, info and
+    pedantic tags too) is a failure: what it says and is no fault is
+    overridden in the package, with the reason. A build without the
+    hardening flags is let off the hardening tags."""
+    status, text = output(["lintian", "-EvIL", "+pedantic", "--no-tag-display-limit", deb])
+    tags = [line for line in text.splitlines() if re.match(r"[EWIPX]: ", line)
+            and (hardened or ": hardening-" not in line)]
+    if status != 0 and not tags:
+        tags = ["lintian exited with %d:\n%s" % (status, text)]
+    return ["lintian: " + line for line in tags]
 
 
-def installed_failures(deb, files, version, programs):
+def installed_failures(deb, files, version, programs, hardened):
     """dpkg -i, dpkg -L, the installed program, dpkg -r."""
     status, text = dpkg(["-i", deb])
     if status != 0:
@@ -87,7 +93,7 @@ def installed_failures(deb, files, version, programs):
         listed = set(text.split())
         if status != 0 or not files <= listed:
             failures.append("dpkg -L qfind lacks %s" % ", ".join(sorted(files - listed)))
-        failures += ["installed in /usr: " + f for f in check_tree("/usr", version, programs)]
+        failures += ["installed in /usr: " + f for f in check_tree("/usr", version, programs, hardened)]
         print("installed with dpkg -i, listed by dpkg -L and run from /usr")
         return failures
     finally:
@@ -97,7 +103,8 @@ def installed_failures(deb, files, version, programs):
 
 
 def main():
-    cpack, build, version = sys.argv[1:4]
+    cpack, build, version, kind = sys.argv[1:5]
+    hardened = kind == "hardened"
     failures = []
     with tempfile.TemporaryDirectory(prefix="qfind-package-") as scratch:
         made = subprocess.run([cpack, "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
@@ -119,10 +126,10 @@ def main():
             failures.append("dpkg -x failed:\n" + text)
         else:
             programs = programs_in(os.path.join(root, "usr"))
-            failures += check_tree(os.path.join(root, "usr"), version, programs)
+            failures += check_tree(os.path.join(root, "usr"), version, programs, hardened)
 
         if subprocess.run(["sh", "-c", "command -v lintian"], stdout=subprocess.DEVNULL).returncode == 0:
-            failures += lintian_failures(deb)
+            failures += lintian_failures(deb, hardened)
         else:
             print("lintian is not installed: not run")
 
@@ -133,7 +140,7 @@ def main():
         elif already:
             print("a qfind package is installed already: dpkg -i not tried")
         else:
-            failures += installed_failures(deb, unpacked_paths(deb), version, programs)
+            failures += installed_failures(deb, unpacked_paths(deb), version, programs, hardened)
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0

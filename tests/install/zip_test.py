@@ -1,27 +1,39 @@
 #!/usr/bin/env python3
 """Builds the Windows zip with CPack and checks it: one folder with the
-program, the documents and the sample lists, from which the program runs
-on the samples and shows the build's version.
+programs, the documents and the sample lists side by side, as the README
+lists them, the documents with CR LF line ends, from which the program runs
+on the samples as it is unpacked and shows the build's version.
 
-Usage: zip_test.py CPACK BUILD-DIRECTORY VERSION EMULATOR...
+Usage: zip_test.py CPACK BUILD-DIRECTORY VERSION README EMULATOR...
 """
 
 import glob
 import os
-import shutil
+import re
 import subprocess
 import sys
 import tempfile
 import zipfile
 
 
+def listed_in_readme(readme):
+    """The file names of the list after the README's "<!-- zip contents -->"
+    mark: every name in backquotes on its lines that begin with "- "."""
+    lines = open(readme, encoding="utf-8").read().split("\n")
+    start = lines.index("<!-- zip contents -->") + 1
+    names = set()
+    for line in lines[start:]:
+        if not line.startswith("- "):
+            break
+        names.update(re.findall(r"`([^`]+)`", line.split(":")[0]))
+    return names
+
+
 def main():
-    cpack, build, version = sys.argv[1:4]
-    emulator = sys.argv[4:]
+    cpack, build, version, readme = sys.argv[1:5]
+    emulator = sys.argv[5:]
     folder = "qfind-%s-win64" % version
-    wanted = {folder + "/" + name for name in (
-        "qfind.exe", "qfind-check.exe", "README.md", "card-lists.md", "COPYRIGHT.txt",
-        "samples/corp.txt", "samples/runner.txt")}
+    wanted = {folder + "/" + name for name in listed_in_readme(readme)}
     failures = []
     with tempfile.TemporaryDirectory(prefix="qfind-zip-") as scratch:
         made = subprocess.run([cpack, "-G", "ZIP", "--config", os.path.join(build, "CPackConfig.cmake"),
@@ -34,11 +46,14 @@ def main():
         with zipfile.ZipFile(zips[0]) as archive:
             names = {n for n in archive.namelist() if not n.endswith("/")}
             if names != wanted:
-                failures.append("the zip holds %s, expected %s" % (sorted(names), sorted(wanted)))
+                failures.append("the zip holds %s, the README lists %s" % (sorted(names), sorted(wanted)))
+            for name in sorted(names):
+                if name.endswith((".md", ".txt")):
+                    text = archive.read(name)
+                    if text.count(b"\n") == 0 or text.count(b"\n") != text.count(b"\r\n"):
+                        failures.append("%s has line ends other than CR LF" % name)
             archive.extractall(os.path.join(scratch, "unpacked"))
         here = os.path.join(scratch, "unpacked", folder)
-        for name in ("corp.txt", "runner.txt"):
-            shutil.copy(os.path.join(here, "samples", name), here)
         program = os.path.join(here, "qfind.exe")
         shown = subprocess.run(emulator + [program, "--version"], cwd=here, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)

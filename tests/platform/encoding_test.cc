@@ -37,7 +37,7 @@ std::string shown(const std::string& bytes, std::vector<std::size_t> cuts, bool 
         at = cut;
     }
     unsigned char end[OUTPUT_GROWTH];
-    got.append(reinterpret_cast<const char*>(end), finish_output(converter, end));
+    got.append(reinterpret_cast<const char*>(end), finish_output(converter, end, utf8, caret));
     return got;
 }
 
@@ -82,10 +82,22 @@ TEST_F(encoding, caret_notation_at_a_terminal)
         {"a\tb\x7f\x01\x1a\x1f\n", false, "a\tb^?^A^Z^_\n"},
         {"\x83\x51\x1b\x82\x1b", true, "ゲ^[" + BAD + "^["},
         {"\x82\x0d", true, BAD + "^M"},
+        // Unconverted, the bytes 0x80-0x9F that are no part of a character
+        // (8-bit CSI, OSC, ST) are shown as cat -v shows them; ム and ン,
+        // whose trail bytes are 0x80 and 0x93, and the kanji 0x88 0x9B
+        // pass whole.
+        {"\x9b" "2J\x9d" "0;t\x9c\n", false, "M-^[2JM-^]0;tM-^\\\n"},
+        {"\x83\x80\x83\x93\x88\x9b\x9b\n", false, "\x83\x80\x83\x93\x88\x9bM-^[\n"},
+        {"\x80\xA0\xFF\x81\x1b\x9f", false, "M-^@\xA0\xFFM-^A^[M-^_"},
+        {"\x8A\xFF\x89\n", false, "M-^J\xFFM-^I\n"},  // no LF or tab comes of them
+        {"\xE0\n\xE0", false, "\xE0\n\xE0"},
+        {"\x9b" "2J", true, BAD + "2J"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(::testing::PrintToString(r.sjis));
         EXPECT_EQ(r.shown, shown(r.sjis, {}, r.utf8, true));
+        for (std::size_t cut = 1; cut < r.sjis.size(); ++cut)
+            EXPECT_EQ(r.shown, shown(r.sjis, {cut}, r.utf8, true)) << "cut at " << cut;
     }
 }
 
@@ -178,7 +190,14 @@ TEST_F(encoding, arguments)
         {"gate", false, "gate"},
         {"\x83\x51\x81\x5B", false, "\x83\x51\x81\x5B"},  // Shift-JIS is no UTF-8
         {"ゲ\xE3\x82", false, "ゲ\xE3\x82"},                // nor is a cut character
-        {"a😀", true, "a\xFF"},
+        // A character that Shift-JIS lacks: converted it could never
+        // match, so the bytes are taken as they are.
+        {"a😀", false, "a😀"},
+        {"\xC3\xBD", false, "\xC3\xBD"},                  // ﾃｽ in Shift-JIS is "ý"
+        {"\xEA\xA3\x83J", false, "\xEA\xA3\x83J"},        // 凜カ in Shift-JIS is U+A8C3 and J
+        {"\xC2\xB1", true, "\x81\x7D"},                    // ﾂｱ in Shift-JIS is "±"
+        {"ﾃｽ", true, "\xC3\xBD"},
+        {"〜", true, "\x81\x60"},                             // the wave dash of input methods
     };
     for (const row& r : rows) {
         SCOPED_TRACE(::testing::PrintToString(r.given));
@@ -210,7 +229,7 @@ TEST_F(encoding, output_layer)
     utf8_file.output_utf8 = true;
     const row rows[] = {
         {terminal_state{}, "\x83\x51\x1b\n\x82"},
-        {at_terminal, "\x83\x51^[\n\x82"},
+        {at_terminal, "\x83\x51^[\nM-^B"},
         {utf8, "ゲ^[\n" + BAD},
         {utf8_file, "ゲ\x1b\n" + BAD},
     };
