@@ -189,6 +189,14 @@ void check_name(check_run& run, const record_lines& record)
     }
 }
 
+// read_line, kept out of the walk: the reader's loop over the bytes, the
+// time of a check, runs much slower when the compiler inlines it into the
+// walk's.
+[[gnu::noinline]] int read_next(text_stream& stream, char* line, std::size_t& length)
+{
+    return read_line(stream, line, length);
+}
+
 // The walk over the list in `stream`, whose reader tells `run` what its
 // rules did.
 void walk(check_run& run, text_stream& stream, name_table* names, record_lines& record)
@@ -215,7 +223,7 @@ void walk(check_run& run, text_stream& stream, name_table* names, record_lines& 
         // The line is read where it is kept, which spares a copy of each.
         const std::size_t slot = place != PLACE_NAME || resynchronising ? record.count : 0;
         char* line = slot < record_lines::MOST ? record.lines[slot].bytes : scratch;
-        const int result = read_line(stream, line, length);
+        const int result = read_next(stream, line, length);
         tell_facts(run);
         if (result == READ_ERROR) {
             if (resynchronising)
