@@ -140,7 +140,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         for (;;) {
             // The first block and the last one are read from a copy: before
             // the first, the scan begins a line, as if after an LF.
-            const block_bits m = (at != 0) & (size - at >= SCAN_BLOCK) ? Masks(begin + at)
+            const block_bits m = ((at != 0) & (size - at >= SCAN_BLOCK)) ? Masks(begin + at)
                                                                         : edge_masks<Masks>(begin, at, size);
             const std::uint64_t lf = m.lf;
             // Whether a block holds an LF follows no pattern: no branch on it.

@@ -9,41 +9,28 @@
 namespace qfind::scan_detail {
 namespace {
 
-inline __m128i equal(const unsigned char* at, unsigned char value)
+inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
 {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                          _mm_set1_epi8(static_cast<char>(value)));
+    const __m128i same = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(value)));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(same))) << (16 * quarter);
 }
 
-inline std::uint64_t bits_of(__m128i bytes, int quarter)
-{
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * quarter);
-}
-
-// The block's bits 16 bytes at a time, the bytes before each compared by
-// loads from one to four bytes back.
+// The block's bits from its bytes' compares, 16 at a time, and the bytes
+// before it.
 [[gnu::always_inline]] inline block_bits sse2_masks(const unsigned char* block)
 {
-    block_bits m{};
+    raw_bits r{};
     for (int i = 0; i < 4; ++i) {
-        const unsigned char* at = block + 16 * i;
-        const __m128i lf = equal(at, LF);
-        const __m128i lf1 = equal(at - 1, LF);
-        const __m128i cr1 = equal(at - 1, CR);
-        const __m128i dash2 = equal(at - 2, '-');
-        const __m128i dash_dash = _mm_and_si128(equal(at - 1, '-'), dash2);
-        const __m128i empty = _mm_or_si128(lf1, _mm_and_si128(cr1, equal(at - 2, LF)));
-        const __m128i separator =
-            _mm_or_si128(_mm_and_si128(dash_dash, equal(at - 3, LF)),
-                         _mm_and_si128(_mm_and_si128(cr1, dash2), _mm_and_si128(equal(at - 3, '-'), equal(at - 4, LF))));
-        const __m128i bad = _mm_or_si128(_mm_or_si128(equal(at, 0), equal(at, CTRL_Z)), _mm_andnot_si128(lf, cr1));
-        m.lf |= bits_of(lf, i);
-        m.comment |= bits_of(_mm_and_si128(equal(at, COMMENT_MARK), lf1), i);
-        m.empty |= bits_of(_mm_and_si128(lf, empty), i);
-        m.separator |= bits_of(_mm_and_si128(lf, separator), i);
-        m.bad |= bits_of(bad, i);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        r.lf |= equal_bits(b, LF, i);
+        r.cr |= equal_bits(b, CR, i);
+        r.dash |= equal_bits(b, '-', i);
+        r.hash |= equal_bits(b, COMMENT_MARK, i);
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_setzero_si128()),
+                                          _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(CTRL_Z))));
+        r.stop |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop))) << (16 * i);
     }
-    return m;
+    return bits_of_raw(r, block);
 }
 
 int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* context)

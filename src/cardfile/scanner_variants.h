@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "scan_records.h"
 #include "scanner.h"
 
 namespace qfind::scan_detail {
@@ -35,6 +36,47 @@ inline unsigned select_by_bits(std::uint64_t bits, unsigned k)
     for (; k != 0; --k)
         bits &= bits - 1;
     return static_cast<unsigned>(std::countr_zero(bits));
+}
+
+// One bit a byte for the bytes of a block that the text rules look at, as
+// the compares of a variant give them.
+struct raw_bits {
+    std::uint64_t lf;
+    std::uint64_t cr;
+    std::uint64_t dash;
+    std::uint64_t hash;
+    std::uint64_t stop;  // zero or Ctrl-Z
+};
+
+// The block's bits from its raw bits and the LOOK_BACK bytes before it,
+// which are read here a byte at a time: the look back is a shift of the
+// raw bits, with the bits of those bytes shifted in.
+[[gnu::always_inline]] inline block_bits bits_of_raw(const raw_bits& r, const unsigned char* block)
+{
+    // Bit k: the byte k + 1 places before the block.
+    auto before = [block](unsigned char value) {
+        return std::uint64_t{block[-1] == value} | std::uint64_t{block[-2] == value} << 1 |
+               std::uint64_t{block[-3] == value} << 2 | std::uint64_t{block[-4] == value} << 3;
+    };
+    const std::uint64_t lf_before = before(LF);
+    const std::uint64_t dash_before = before('-');
+    const std::uint64_t lf1 = r.lf << 1 | (lf_before & 1);
+    const std::uint64_t lf2 = r.lf << 2 | (lf_before & 1) << 1 | (lf_before >> 1 & 1);
+    const std::uint64_t lf3 = r.lf << 3 | (lf_before & 1) << 2 | (lf_before >> 1 & 1) << 1 | (lf_before >> 2 & 1);
+    const std::uint64_t lf4 = r.lf << 4 | (lf_before & 1) << 3 | (lf_before >> 1 & 1) << 2 |
+                              (lf_before >> 2 & 1) << 1 | (lf_before >> 3 & 1);
+    const std::uint64_t cr1 = r.cr << 1 | std::uint64_t{block[-1] == CR};
+    const std::uint64_t dash1 = r.dash << 1 | (dash_before & 1);
+    const std::uint64_t dash2 = r.dash << 2 | (dash_before & 1) << 1 | (dash_before >> 1 & 1);
+    const std::uint64_t dash3 =
+        r.dash << 3 | (dash_before & 1) << 2 | (dash_before >> 1 & 1) << 1 | (dash_before >> 2 & 1);
+    block_bits m{};
+    m.lf = r.lf;
+    m.comment = r.hash & lf1;
+    m.empty = r.lf & (lf1 | (cr1 & lf2));
+    m.separator = r.lf & ((dash1 & dash2 & lf3) | (cr1 & dash2 & dash3 & lf4));
+    m.bad = r.stop | (cr1 & ~r.lf);
+    return m;
 }
 
 }  // namespace qfind::scan_detail

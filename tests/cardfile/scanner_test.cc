@@ -41,6 +41,19 @@ int best_by_cpuid()
 
 const char* const NAMES[SCAN_VARIANTS] = {"portable", "sse2", "avx2", "avx512"};
 
+// Sets QFIND_SCANNER for this process, or with null removes it.
+void set_scanner_variable(const char* value)
+{
+#if defined(_WIN32)
+    _putenv_s("QFIND_SCANNER", value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        ::setenv("QFIND_SCANNER", value, 1);
+    else
+        ::unsetenv("QFIND_SCANNER");
+#endif
+}
+
 TEST(scanner, the_best_variant_is_the_processors)
 {
     EXPECT_EQ(best_by_cpuid(), scanner_best());
@@ -54,14 +67,14 @@ TEST(scanner, chosen_by_the_environment)
 {
     const int best = scanner_best();
     for (int variant = 0; variant < SCAN_VARIANTS; ++variant) {
-        ::setenv("QFIND_SCANNER", NAMES[variant], 1);
+        set_scanner_variable(NAMES[variant]);
         EXPECT_STREQ(scanner_available(variant) ? NAMES[variant] : NAMES[best], scanner_start().name);
     }
     for (const char* other : {"", "bogus", "AVX2", "avx2 "}) {
-        ::setenv("QFIND_SCANNER", other, 1);
+        set_scanner_variable(other);
         EXPECT_STREQ(NAMES[best], scanner_start().name) << '"' << other << '"';
     }
-    ::unsetenv("QFIND_SCANNER");
+    set_scanner_variable(nullptr);
     EXPECT_STREQ(NAMES[best], scanner_start().name);
 }
 
