@@ -1,9 +1,9 @@
 // qfind-check against the card reader over arbitrary card lists, handed out
 // in chunks of a fuzzer-chosen pattern with failing reads and typed ends
 // among them. The checker must count exactly the records that a search's
-// loop over read_card reads, report an error (or an unreadable list)
-// exactly when that loop ends in READ_ERROR, put its first error on the line
-// where the search stopped, and print only well-formed diagnostic lines.
+// loop over read_card reads, say that a search stops (or that the list is
+// unreadable) exactly when that loop ends in READ_ERROR, at the line where
+// the search stopped, and print only well-formed diagnostic lines.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,21 +24,23 @@ void keep_output(void* context, const unsigned char* bytes, std::size_t count)
     static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
 }
 
-// "list:LINE: error|warning|note: ..." with LINE a number from 1 on, or
-// the line of a failed read, which has no line number.
+// "list:LINE:COLUMN: error|warning|note: ..." with LINE and COLUMN numbers
+// from 1 on, or "list: error|warning: ..." for what is of no line.
 bool is_diagnostic(const std::string& line)
 {
-    if (line.rfind("list: error: reading failed", 0) == 0)
-        return true;
     if (line.rfind("list:", 0) != 0)
         return false;
     std::size_t at = 5;
-    while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+    for (int number = 0; number < 2 && at < line.size() && line[at] != ' '; ++number) {
+        const std::size_t start = at;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+            ++at;
+        if (at == start || line[start] == '0' || at == line.size() || line[at] != ':')
+            return false;
         ++at;
-    if (at == 5 || line[5] == '0')
-        return false;
+    }
     const std::string rest = line.substr(at);
-    return rest.rfind(": error: ", 0) == 0 || rest.rfind(": warning: ", 0) == 0 || rest.rfind(": note: ", 0) == 0;
+    return rest.rfind(" error: ", 0) == 0 || rest.rfind(" warning: ", 0) == 0 || rest.rfind(" note: ", 0) == 0;
 }
 
 }  // namespace
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
                               "; checker: " + std::to_string(got.cards) + " cards, " + std::to_string(got.errors) +
                               " errors" + (got.unreadable ? ", unreadable" : "") + "\n" + output;
     FUZZ_CHECK(got.cards == cards, where);
-    FUZZ_CHECK((got.errors != 0 || got.unreadable) == failed, where);
+    FUZZ_CHECK((got.first_error_line != 0 || got.unreadable) == failed, where);
     if (stop_line != 0 && !got.unreadable)
         FUZZ_CHECK(got.first_error_line == stop_line, where);
     std::size_t start = 0;

@@ -26,6 +26,12 @@ void out_line(const char* text);
 // Writes `text` as it is, without a line end.
 void out_text(const char* text);
 
+// Writes a file name as the user gave it on the command line, without a
+// line end, so that it reads as the user wrote it: its bytes unconverted
+// where the arguments come in the user's own encoding, converted as other
+// output where they come in the program's Shift-JIS (system.h).
+void out_name(const char* name);
+
 // Writes `format` with its one "%s" replaced by `value`; the format carries
 // its own line end. `format` is always one of the program's fixed texts and
 // `value` is never read as a format: a "%" in it is an ordinary byte.

@@ -65,6 +65,24 @@ inline constexpr int WRITE_NO_READER = -2; // the reader of the pipe has gone fo
 // bytes not yet written are lost.
 int write_standard_output(const unsigned char* bytes, std::size_t count);
 
+// Writes all `count` bytes to standard output exactly as they are, a file's
+// bytes (CR LF stays CR LF on every system). Results as above.
+int write_file_bytes(const unsigned char* bytes, std::size_t count);
+
+// The same for standard error, with the same results; the bytes go out as
+// they are, also to a console.
+int write_standard_error(const unsigned char* bytes, std::size_t count);
+
+// True when the arguments reach the program in the user's own encoding, as
+// the shell gave them (POSIX), so that a file name shown as its bytes reads
+// as the user wrote it; false where they come in the program's Shift-JIS
+// (Windows), and are shown as other output is.
+bool arguments_in_user_encoding();
+
+// The system's reason for the last failed open or read, in English:
+// "No such file or directory", or "" when it has none to give.
+const char* last_failure_reason();
+
 // Writes `line` and a line end to standard error, for what start-up has to
 // say before the banner; a failure is ignored, as there is nowhere left to
 // tell of it.

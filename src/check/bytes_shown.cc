@@ -5,24 +5,15 @@
 #include <cstring>
 
 #include "check_internal.h"
+#include "text_bytes.h"
 
 namespace qfind {
 namespace {
 
 // The structure of CP932: one-byte characters are ASCII and the half-width
-// katakana; a double-byte character is a lead byte and a trail byte. The
-// lead byte ranges are those of the code page; no table of characters is
-// needed to tell a broken byte sequence.
-bool is_lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-bool is_trail(unsigned char c)
-{
-    return c >= 0x40 && c <= 0xFC && c != 0x7F;
-}
-
+// katakana; a double-byte character is a lead byte and a trail byte
+// (text_bytes.h). No table of characters is needed to tell a broken byte
+// sequence.
 bool is_single(unsigned char c)
 {
     return c < 0x80 || (c >= 0xA1 && c <= 0xDF);
@@ -73,7 +64,7 @@ void add_shown(text_line& line, const char* text, std::size_t count, bool cut)
         add_escape(line, bytes[at++]);
     for (; at < count; ++at) {
         const unsigned char c = bytes[at];
-        if (is_lead(c) && at + 1 < count && is_trail(bytes[at + 1])) {
+        if (is_lead_byte(c) && at + 1 < count && is_trail_byte(bytes[at + 1])) {
             add_bytes(line, text + at, 2);
             ++at;
         } else if (c == '\\') {
@@ -93,8 +84,8 @@ std::size_t cp932_invalid_at(const unsigned char* bytes, std::size_t count)
         const unsigned char c = bytes[at];
         if (c < 0x80)
             continue;
-        if (is_lead(c)) {
-            if (at + 1 == count || !is_trail(bytes[at + 1]))
+        if (is_lead_byte(c)) {
+            if (at + 1 == count || !is_trail_byte(bytes[at + 1]))
                 return at;
             ++at;
         } else if (!is_single(c)) {
@@ -108,8 +99,8 @@ bool cut_inside_character(const unsigned char* bytes, std::size_t keep)
 {
     std::size_t at = 0;
     while (at + 1 < keep)
-        at += is_lead(bytes[at]) && is_trail(bytes[at + 1]) ? std::size_t{2} : std::size_t{1};
-    return at + 1 == keep && is_lead(bytes[at]) && is_trail(bytes[at + 1]);
+        at += is_lead_byte(bytes[at]) && is_trail_byte(bytes[at + 1]) ? std::size_t{2} : std::size_t{1};
+    return at + 1 == keep && is_lead_byte(bytes[at]) && is_trail_byte(bytes[at + 1]);
 }
 
 bool looks_like_utf8(const unsigned char* bytes, std::size_t count)

@@ -1,6 +1,6 @@
 // The parts of qfind-check: building a diagnostic line, the byte tests
-// (CP932, UTF-8, showing bytes), and the scan of the raw bytes under the
-// line reader.
+// (CP932, UTF-8, showing bytes), what the line reader tells of a line, and
+// printing the diagnostics.
 #pragma once
 
 #include <cstddef>
@@ -35,13 +35,6 @@ std::size_t cp932_invalid_at(const unsigned char* bytes, std::size_t count);
 // it: `line` is a LINE_SIZE buffer and line[length] is zero.
 bool cp932_line_valid(const unsigned char* line, std::size_t length);
 
-// True when `bytes` hold only valid CP932 text, tabs and CR LF pairs in
-// lines of at most 254 bytes, so that every line between two of its LFs is
-// a valid CP932 line as read_line delivers it and its raw bytes have
-// nothing to tell; `lines` is then the number of LFs. False may also mean
-// the test was not made: a build without the vector code never makes it.
-bool cp932_text_clean(const unsigned char* bytes, std::size_t count, std::size_t& lines);
-
 // True when the first `keep` bytes of `bytes` end with the first byte of a
 // double-byte character whose second byte is cut off.
 bool cut_inside_character(const unsigned char* bytes, std::size_t keep);
@@ -50,64 +43,119 @@ bool cut_inside_character(const unsigned char* bytes, std::size_t keep);
 // than one byte.
 bool looks_like_utf8(const unsigned char* bytes, std::size_t count);
 
-struct raw_scan;
+// What the line reader told of the physical line under way, gathered until
+// the line has ended and nothing more of it can come.
+struct line_facts {
+    std::size_t line = 1;             // the physical line under way
+    std::size_t lone_crs = 0;         // CRs dropped that stood before no LF
+    std::size_t lone_cr_column = 0;   // raw column of the first of them
+    std::size_t last_lone_cr = 0;     // 1 + raw column of the last of them, 0 for none
+    std::size_t pieces = 0;           // cuts after 255 bytes
+    bool comment = false;             // the line began with "#"
+    bool heard = false;               // the reader has told of some byte
+    // The line that has ended, told once the reader tells of a later line
+    // or the walk reads on.
+    bool ended = false;
+    std::size_t ended_line = 0;
+    std::size_t ended_column = 0;     // raw bytes before its line end
+    std::size_t ended_count = 0;      // bytes of its line end
+    std::size_t ended_lone_crs = 0;
+    std::size_t ended_lone_cr_column = 0;
+    std::size_t ended_last_lone_cr = 0;
+    std::size_t ended_pieces = 0;
+    bool ended_comment = false;
+    std::size_t comment_line = 0;     // the last physical line that began with "#"
+    std::size_t ctrl_z_line = 0;      // where a Ctrl-Z ended the data, 0 for none
+    std::size_t ctrl_z_column = 0;
+    bool after_ctrl_z_told = false;   // bytes after it were told of
+};
 
-// The state of one list being checked, shared by the record walk and the
-// raw scan.
+// The state of one list being checked.
 struct check_run {
-    raw_scan* scan;
-    const text_stream* stream;
     const char* name;
     const check_options* options;
     check_result result;
+    line_facts facts;
     bool crcrlf_told = false;
     bool lf_only_told = false;
     bool utf8_told = false;
+    bool bom = false;             // the first line begins with a UTF-8 byte-order mark
+    bool last_shown = false;      // the last diagnostic was printed, so its notes are too
 };
 
-// Prints one diagnostic line: NAME:LINE, the kind, the message. A note is
-// printed only with --verbose. Counts it.
-void report(check_run& run, std::size_t line_number, const char* kind, const text_line& message);
+// The listener of the line reader (its context a check_run): gathers what
+// the reader tells of each line and reports it once the line is over.
+void hear_text(void* run, const text_event& event);
 
-// The scan of the raw bytes, the ones the text rules drop or hide included:
-// it sits between the stream and the list's byte supply and looks at every
-// byte once, up to where the stream has taken them, so that what it tells of
-// a line comes with the line. It reports long lines, NUL bytes, lone CRs,
-// CR CR LF and LF-alone line ends, and bytes after a Ctrl-Z.
-struct raw_scan {
-    check_run* run;
-    byte_supply supply;
-    void* context;
-    const unsigned char* from = nullptr;  // first byte not yet scanned
-    const unsigned char* to = nullptr;    // end of the bytes the supply gave last
-    bool supply_ended = false;            // the supply gave its end or failed
-    const unsigned char* clean_from = nullptr;  // the lines from here to clean_to are clean CP932 text
-    const unsigned char* clean_to = nullptr;
-    std::size_t clean_lines = 0;          // LFs from clean_from to clean_to
-    bool clean_passed = false;            // the scan has gone over them
-    // The physical line being scanned.
-    std::size_t line = 1;
-    std::size_t length = 0;               // bytes the text rules keep, LF not counted
-    std::size_t nul_at = 0;               // 1 + offset of the first NUL, 0 for none
-    std::size_t lone_crs = 0;
-    bool after_cr = false;                // a CR was dropped; the next byte is taken as it is
-    bool last_is_cr = false;              // the last byte kept is a CR
-    bool comment = false;
-    std::size_t ctrl_z_line = 0;          // line of the Ctrl-Z that ended the list, 0 for none
-    const unsigned char* after_end = nullptr;  // the byte after that Ctrl-Z, in the last fill
+// Reports what is gathered of lines that have ended, so that it comes
+// before what the walk tells of them.
+void tell_facts(check_run& run);
+
+// A diagnostic of the record walk, told after what the reader told of the
+// lines read so far.
+void tell(check_run& run, std::size_t line_number, std::size_t column, const char* kind, const text_line& message);
+
+// What a kept line of a record is.
+constexpr int LINE_READ = 0;          // a line the reader delivered
+constexpr int LINE_COMMENT = 1;       // a comment line the reader skipped (its bytes are not kept)
+constexpr int LINE_PIECE = 2;         // a later piece of a line cut after 255 bytes
+constexpr int LINE_COMMENT_TAIL = 3;  // a later piece of a comment line, delivered as a line
+
+struct kept_line {
+    std::size_t line;
+    std::size_t length;
+    int kind;
+    char bytes[LINE_SIZE];
 };
 
-// The byte supply that the stream reads through: scans what the stream has
-// taken of the last bytes, then asks the list's own supply for more.
-long raw_supply(void* scan, unsigned char* into, std::size_t capacity);
+// The lines from the start of a record on: a record and, after a malformed
+// one, the lines up to the next "--". A record that needs more lines than
+// this is explained by none of the usual mistakes.
+struct record_lines {
+    static constexpr std::size_t MOST = 64;
+    kept_line lines[MOST];
+    std::size_t count = 0;
+    bool overflow = false;
+};
 
-// Scans the bytes the stream has taken up to `next`: up to the last whole
-// block of 16 bytes before it, or with `exact` up to `next` itself, so that
-// everything the scan has to tell of the lines before `next` is told.
-void raw_advance(raw_scan& scan, const unsigned char* next, bool exact);
+// Tells a record whose separator's place, record.lines[failed], holds no
+// "--": the cause where its shape shows one, what a search does there
+// (`first_error`: it stops), and what each place was read from.
+void tell_malformed(check_run& run, const record_lines& record, std::size_t failed, bool first_error);
 
-// After the walk has stopped with the stream at `next`: finishes the last
-// line and reports the bytes that were never read.
-void raw_finish(raw_scan& scan, const unsigned char* next);
+// Tells a record that the end of the file cut: a search drops it. When
+// one of the usual mistakes explains it, the mistake is told, as an error.
+void tell_unended(check_run& run, const record_lines& record);
+
+// Adds a field's bytes in quotes, at most a few of them, cut at a
+// character's start.
+void add_short(text_line& message, const char* bytes, std::size_t length);
+
+// "this comment has N bytes, ...; ... the name "..." of a card": `tail` is
+// the comment's piece that was read as a line.
+void add_comment_tail(text_line& message, const kept_line& tail);
+
+// Prints one diagnostic line: NAME:LINE:COLUMN, the kind, the message, and
+// then, when given, a file name as the user gave it and `after`. A note is
+// printed only with --verbose. Counts it. Line 0 prints NAME alone, column
+// 0 NAME:LINE.
+void report(check_run& run, std::size_t line_number, std::size_t column, const char* kind, const text_line& message,
+            const char* name_after = nullptr, const char* after = nullptr);
+
+// Prints a note under the last diagnostic, when that one was printed; it
+// is not counted.
+void report_under(check_run& run, std::size_t line_number, std::size_t column, const text_line& message,
+                  const char* name_after = nullptr, const char* after = nullptr);
+
+// Prints the summary line of a list checked, "NAME: N cards, E errors, W
+// warnings", and writes out the report; notes in `result` whether the
+// report's reader has gone.
+void print_summary(const char* name, check_result& result);
+
+// The column, counted from 1 as a terminal shows it, of the byte at
+// `offset` of a line: a tab goes to the next multiple of 8, and each byte
+// of a Shift-JIS character takes one column (a double-byte character is as
+// wide as two).
+std::size_t column_of(const char* line, std::size_t offset);
 
 }  // namespace qfind

@@ -111,63 +111,11 @@ bool cp932_line_valid(const unsigned char* line, std::size_t length)
 
 static_assert(LINE_SIZE % 64 == 0, "the blocks of a line never leave its buffer");
 
-bool cp932_text_clean(const unsigned char* bytes, std::size_t count, std::size_t& lines)
-{
-    std::uint64_t carry = 0;
-    bool cr_before = false;
-    std::size_t line_start = 0;
-    lines = 0;
-    for (std::size_t at = 0; at < count; at += 64) {
-        const unsigned char* block = bytes + at;
-        // The last bytes go through a copy of a whole block; the letters
-        // that fill it are valid text.
-        unsigned char last[64];
-        if (count - at < 64) {
-            std::memset(last, 'A', sizeof last);
-            std::memcpy(last, block, count - at);
-            block = last;
-        }
-        classes got;
-        // Below 0x1A only tabs and CR LF pairs may stand.
-        std::uint64_t low = 0, cr = 0, lf = 0, tab = 0;
-        for (std::size_t part = 0; part < 4; ++part) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-            low |= bits(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1A)), b), part);
-            cr |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x0D)), part);
-            lf |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x0A)), part);
-            tab |= bits(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x09)), part);
-            classify_part(b, part, got);
-        }
-        const std::uint64_t odd = after_odd_runs(got.lead, carry);
-        if (((odd & got.bad_trail) | (~odd & got.bad_single)) != 0)
-            return false;
-        if ((low & ~(cr | lf | tab)) != 0 || (cr << 1 | (cr_before ? 1 : 0)) != lf)
-            return false;
-        cr_before = (cr >> 63) != 0;
-        // No line longer than 254 bytes and its CR; only the first line
-        // that ends in a block can have begun before it.
-        if (lf != 0) {
-            if (at + static_cast<std::size_t>(__builtin_ctzll(lf)) - line_start > 255)
-                return false;
-            line_start = at + static_cast<std::size_t>(64 - __builtin_clzll(lf));
-            lines += static_cast<std::size_t>(__builtin_popcountll(lf));
-        } else if (at + 64 - line_start > 256) {
-            return false;
-        }
-    }
-    return !cr_before;
-}
-
 #else
 
 bool cp932_line_valid(const unsigned char* line, std::size_t length)
 {
     return cp932_invalid_at(line, length) == length;
-}
-
-bool cp932_text_clean(const unsigned char*, std::size_t, std::size_t&)
-{
-    return false;
 }
 
 #endif

@@ -139,6 +139,17 @@ void out_text(const char* text)
     put(text, std::strlen(text));
 }
 
+void out_name(const char* name)
+{
+    if (!user_terminal.output_utf8 || !arguments_in_user_encoding()) {
+        put(name, std::strlen(name));
+        return;
+    }
+    // The converted bytes before it go first, then the name as it is.
+    write_pending(false);
+    deliver(reinterpret_cast<const unsigned char*>(name), std::strlen(name));
+}
+
 void out_field(const char* format, const char* value)
 {
     const char* mark = std::strstr(format, "%s");

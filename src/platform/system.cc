@@ -136,16 +136,18 @@ void unmap_file(unsigned char* at, std::size_t length, std::size_t slack)
     ::munmap(at, whole_pages(length) + whole_pages(slack));
 }
 
-int write_standard_output(const unsigned char* bytes, std::size_t count)
+namespace {
+
+int write_all(int fd, const unsigned char* bytes, std::size_t count)
 {
     while (count != 0) {
-        const ssize_t done = ::write(1, bytes, count);
+        const ssize_t done = ::write(fd, bytes, count);
         if (done < 0) {
             if (errno == EINTR)
                 continue;
             if (errno == EPIPE)
                 return WRITE_NO_READER;
-            if (!is_not_now(errno) || !wait_until_ready(1, POLLOUT))
+            if (!is_not_now(errno) || !wait_until_ready(fd, POLLOUT))
                 return WRITE_FAILED;
             continue;
         }
@@ -153,6 +155,35 @@ int write_standard_output(const unsigned char* bytes, std::size_t count)
         count -= static_cast<std::size_t>(done);
     }
     return WRITE_OK;
+}
+
+}  // namespace
+
+int write_standard_output(const unsigned char* bytes, std::size_t count)
+{
+    return write_all(1, bytes, count);
+}
+
+int write_file_bytes(const unsigned char* bytes, std::size_t count)
+{
+    return write_all(1, bytes, count);
+}
+
+int write_standard_error(const unsigned char* bytes, std::size_t count)
+{
+    return write_all(2, bytes, count);
+}
+
+bool arguments_in_user_encoding()
+{
+    return true;
+}
+
+const char* last_failure_reason()
+{
+    // The messages of the "C" locale, which the program keeps: English.
+    const char* reason = std::strerror(errno);
+    return reason != nullptr ? reason : "";
 }
 
 void write_error_line(const char* line)

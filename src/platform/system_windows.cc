@@ -12,6 +12,7 @@
 #include "platform/system.h"
 
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -222,6 +223,48 @@ int write_standard_output(const unsigned char* bytes, std::size_t count)
         count -= static_cast<std::size_t>(done);
     }
     return WRITE_OK;
+}
+
+namespace {
+
+int write_all(int fd, const unsigned char* bytes, std::size_t count)
+{
+    while (count != 0) {
+        const unsigned chunk = count < INT_MAX ? static_cast<unsigned>(count) : INT_MAX;
+        const int done = _write(fd, bytes, chunk);
+        if (done < 0 && errno == EPIPE)
+            return WRITE_NO_READER;
+        if (done <= 0)
+            return WRITE_FAILED;
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+    }
+    return WRITE_OK;
+}
+
+}  // namespace
+
+int write_file_bytes(const unsigned char* bytes, std::size_t count)
+{
+    // Text mode would make each LF a CR LF, and CR LF a CR CR LF.
+    _setmode(1, _O_BINARY);
+    return write_all(1, bytes, count);
+}
+
+int write_standard_error(const unsigned char* bytes, std::size_t count)
+{
+    return write_all(2, bytes, count);
+}
+
+bool arguments_in_user_encoding()
+{
+    return false;
+}
+
+const char* last_failure_reason()
+{
+    const char* reason = std::strerror(errno);
+    return reason != nullptr ? reason : "";
 }
 
 // Descriptor 2 is in text mode, so the LF leaves as CR LF.

@@ -9,7 +9,7 @@ list and for variants with one mistake each (a separator changed, a line
 made longer than 254 bytes, a Ctrl-Z put in, the list cut inside a record,
 CR CR LF line ends from some line on), the search must show exactly as
 many cards as the checker counts, and end with its search failure message
-exactly when the checker reports an error.
+exactly when the checker says that a search stops.
 """
 
 import os
@@ -24,7 +24,7 @@ import list_model
 MARKER = "Quelvaris"
 NAME_LABEL = "カード名：".encode("cp932")
 SEARCH_FAILED = "検索中にエラーが発生".encode("cp932")
-SUMMARY = re.compile(rb"^corp\.txt: (\d+) cards?, (\d+) errors?, (\d+) warnings?")
+SUMMARY = re.compile(rb"^corp\.txt: (\d+) cards?, (\d+) errors?, (\d+) warnings?( \(a search stops at line \d+\))?")
 
 
 def variants(data, rng):
@@ -68,8 +68,8 @@ def main():
                 failed = SEARCH_FAILED in [line.rstrip(b"\r") for line in shown[-3:]]
                 done = subprocess.run([checker, "corp.txt"], cwd=scratch, capture_output=True, env=env, timeout=60)
                 summary = SUMMARY.match(done.stdout.split(b"\n")[-2])
-                counted, errors = int(summary.group(1)), int(summary.group(2))
-                if counted != cards or (errors != 0) != failed or (done.returncode == 1) != failed:
+                counted, stops = int(summary.group(1)), summary.group(4) is not None
+                if counted != cards or stops != failed or (done.returncode == 1) != failed:
                     failures += 1
                     print(f"FAIL seed {seed}, {name}: search showed {cards} cards"
                           f"{' and failed' if failed else ''}; checker: {summary.group(0).decode()}")

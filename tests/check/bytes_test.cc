@@ -67,46 +67,6 @@ TEST(check_bytes, cp932_blocks_agree_with_the_walk)
 
 // The test of a whole fill: whenever it says clean, every line in it is a
 // valid CP932 line of at most 254 bytes ended by CR LF, and it counts them.
-TEST(check_bytes, clean_text_holds_only_valid_lines)
-{
-    const unsigned char alphabet[] = {0x41, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xA1, 0xE0, 0xFC, 0xFD, 0x0D, 0x0A, 0x09, 0x00};
-    std::mt19937 random(7);
-    bool some_clean = false;
-    for (int round = 0; round < 20000; ++round) {
-        std::string text;
-        const std::size_t lines = 1 + random() % 6;
-        for (std::size_t line = 0; line < lines; ++line) {
-            const std::size_t length = random() % 4 == 0 ? random() % 300 : random() % 40;
-            for (std::size_t i = 0; i < length; ++i)
-                text += static_cast<char>(random() % 64 == 0 ? alphabet[random() % sizeof alphabet] : 0x82 + (i & 1) * 0x1E);
-            text += "\r\n";
-        }
-        std::size_t counted = 0;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        if (!cp932_text_clean(bytes, text.size(), counted))
-            continue;
-        some_clean = true;
-        std::size_t found = 0, start = 0;
-        for (std::size_t at = 0; at < text.size(); ++at) {
-            if (text[at] != '\n')
-                continue;
-            ++found;
-            ASSERT_EQ('\r', text[at - 1]);
-            const std::size_t length = at - 1 - start;
-            ASSERT_LE(length, 254u);
-            ASSERT_EQ(length, cp932_invalid_at(bytes + start, length)) << testing::PrintToString(text);
-            start = at + 1;
-        }
-        ASSERT_EQ(found, counted);
-    }
-    // Without the vector code the test is never made.
-#if defined(__SSE2__) && !defined(QFIND_NO_VECTOR)
-    EXPECT_TRUE(some_clean);
-#else
-    EXPECT_FALSE(some_clean);
-#endif
-}
-
 TEST(check_bytes, cut_inside_character)
 {
     EXPECT_TRUE(cut_inside_character(reinterpret_cast<const unsigned char*>("ab\x89\xE6"), 3));

@@ -34,7 +34,7 @@ def plants(lines, recs, rng):
 
     r = pick()
     yield ("separator of three hyphens", changed(r["separator"], b"---\r"), r["separator"],
-           "error: expected the separator line", recs.index(r), 1)
+           "error: the separator line has 3 hyphens", recs.index(r), 1)
     r = pick()
     yield ("illustrator cut", changed(r["illustrator"], b"i" * 100 + b"\r"), r["illustrator"],
            "warning: the illustrator is cut to 79 bytes", CARDS, 0)
@@ -49,7 +49,7 @@ def plants(lines, recs, rng):
            "warning: CR bytes that stand before no LF", CARDS, 0)
     r = pick()
     yield ("byte outside CP932", changed(r["after"], body(r["after"]) + b"\xfd\r"), r["after"],
-           "warning: bytes that are not valid CP932", CARDS, 0)
+           "warning: bytes that are not valid Shift-JIS", CARDS, 0)
     r = pick(lambda r: len(r["text"]) <= 3)
     yield ("long line", changed(r["type"], body(r["type"]) + b"y" * 300 + b"\r"), r["type"],
            "warning: the line has", CARDS, 0)
@@ -58,7 +58,7 @@ def plants(lines, recs, rng):
            "warning: ", recs.index(r), 0)
     last = recs[-1]
     yield ("last separator missing", lines[:last["separator"]] + [b""], last["name"],
-           "warning: the file ends before the separator line", CARDS - 1, 0)
+           "warning: the file ends before this card's separator line", CARDS - 1, 0)
 
 
 def main():
@@ -78,10 +78,12 @@ def main():
                 f.write(b"\n".join(planted))
             done = subprocess.run([checker, "corp.txt"], cwd=scratch, capture_output=True, timeout=60)
             told = done.stdout.decode("cp932", "replace").split("\n")[:-1]
-            diagnostics, summary = told[:-1], told[-1]
-            want = [] if index is None else [f"corp.txt:{index + 1}: {message}"]
+            # Notes under a diagnostic belong to it.
+            diagnostics = [line for line in told[:-1] if ": note: " not in line]
+            summary = told[-1]
+            want = [] if index is None else [f"corp.txt:{index + 1}:"]
             good = (len(diagnostics) == len(want)
-                    and all(d.startswith(w) for d, w in zip(diagnostics, want))
+                    and all(d.startswith(w) and message in d for d, w in zip(diagnostics, want))
                     and summary.startswith(f"corp.txt: {cards} cards, ")
                     and done.returncode == status)
             if not good:
