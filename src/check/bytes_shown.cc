@@ -39,6 +39,28 @@ void add_escape(text_line& line, unsigned char c)
 
 }  // namespace
 
+namespace {
+
+// The rooms of the lines under way, taken and given back in turn.
+constexpr std::size_t LINES_UNDER_WAY = 6;
+constinit char line_rooms[LINES_UNDER_WAY + 1][text_line::SIZE] = {};
+constinit std::size_t rooms_taken = 0;
+
+}  // namespace
+
+text_line::text_line()
+{
+    // Past the rooms kept apart, the lines share the last one: what they
+    // hold may mix, but nothing is written outside it.
+    bytes = line_rooms[rooms_taken < LINES_UNDER_WAY ? rooms_taken : LINES_UNDER_WAY];
+    ++rooms_taken;
+}
+
+text_line::~text_line()
+{
+    --rooms_taken;
+}
+
 void add_text(text_line& line, const char* text)
 {
     add_bytes(line, text, std::strlen(text));

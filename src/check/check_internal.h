@@ -14,8 +14,16 @@ namespace qfind {
 // line can never run past its buffer.
 struct text_line {
     static constexpr std::size_t SIZE = 4096;
-    char bytes[SIZE];
+    // The line's room is one of a few kept apart for the lines under way,
+    // taken for the object's life, so that no line lies on the stack: the
+    // checker runs in a small stack. The lines are built one inside another
+    // at most a few deep; past that a line has a little room of its own.
+    char* bytes;
     std::size_t count = 0;
+    text_line();
+    ~text_line();
+    text_line(const text_line&) = delete;
+    text_line& operator=(const text_line&) = delete;
 };
 
 void add_text(text_line& line, const char* text);

@@ -110,6 +110,13 @@ if ! nm "$qfind" 2>/dev/null | grep -q __asan_init; then
     want=$?
     (ulimit -s 16 && exec timeout 10 "$qfind" C P a </dev/null >out.txt)
     check "a 16 KiB stack: the same search, the same status" "$want" expected.txt $? out.txt
+    # qfind-check, built beside qfind, reads and reports as well in one.
+    checker=$(dirname "$qfind")/qfind-check
+    printf 'x\r\n--\r\n' >>corp.txt
+    timeout 10 "$checker" corp.txt runner.txt </dev/null >expected.txt 2>&1
+    want=$?
+    (ulimit -s 16 && exec timeout 10 "$checker" corp.txt runner.txt </dev/null >out.txt 2>&1)
+    check "a 16 KiB stack: qfind-check's same report, the same status" "$want" expected.txt $? out.txt
 fi
 
 finish
