@@ -1,7 +1,9 @@
 // Lines of MS-DOS text, comment lines skipped: the one definition of the
 // text rules (CR, Ctrl-Z, zero bytes, 255-byte pieces, comments). Bytes are
-// taken one at a time, each with one compare and an increment while the
-// source has bytes at hand; everything else is out of the way.
+// taken in order: those that no rule touches in a run, eight at a time
+// where they can be; every other byte, and the end of the bytes at hand,
+// one rule at a time.
+#include <cstdint>
 #include <cstring>
 
 #include "cardfile.h"
@@ -76,6 +78,14 @@ inline int raw_at(text_stream& stream, cursor& c)
     return *c.at++;
 }
 
+// The bytes of `word` that are Ctrl-Z or below, the only ones a rule
+// touches: the high bit of the lowest of them is set, and no bit below it.
+inline std::uint64_t special_bytes(std::uint64_t word)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    return (word - (CTRL_Z + 1) * ONES) & ~word & (0x80 * ONES);
+}
+
 // One piece of a line, read by the rules. `line` is null when nothing is
 // stored; otherwise the bytes up to the first zero byte are stored, and
 // that zero, unless the piece is a comment. `took` counts every byte the
@@ -108,6 +118,37 @@ piece_read read_piece(text_stream& stream, unsigned char* line)
             tell(stream, TOLD_HIDDEN, zero_column, stored - shown - 1);
     };
     for (;;) {
+        // Once the piece's first byte is known, the bytes that no rule
+        // touches (those above Ctrl-Z) go in a run, each with one test.
+        if (stored != 0) {
+            const std::size_t room = PIECE_SIZE - stored;
+            const auto at_hand = static_cast<std::size_t>(c.limit - c.at);
+            const unsigned char* const end = c.at + (room < at_hand ? room : at_hand);
+            const unsigned char* const from = c.at;
+            unsigned char* into =
+                line != nullptr && shown == static_cast<std::size_t>(-1) && piece.first != COMMENT_MARK ? line + stored
+                                                                                                     : nullptr;
+            // Eight bytes at a time while no byte of them is Ctrl-Z or below.
+            while (end - c.at >= 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, c.at, sizeof word);
+                if (special_bytes(word) != 0)
+                    break;
+                if (into != nullptr) {
+                    std::memcpy(into, c.at, sizeof word);
+                    into += sizeof word;
+                }
+                c.at += sizeof word;
+            }
+            if (into != nullptr) {
+                while (c.at != end && *c.at > CTRL_Z)
+                    *into++ = *c.at++;
+            } else {
+                while (c.at != end && *c.at > CTRL_Z)
+                    ++c.at;
+            }
+            stored += static_cast<std::size_t>(c.at - from);
+        }
         if (stored == PIECE_SIZE) {
             if (stream.listener != nullptr) {
                 tell_piece();
