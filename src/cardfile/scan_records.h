@@ -52,6 +52,11 @@ card_view view_of_record(const unsigned char* start, std::size_t text);
 using line_bits = std::uint64_t;
 inline constexpr std::size_t MOST_PENDING = 64;
 
+// What follows is built into each variant's file with that variant's
+// processor features: it has internal linkage, so that no copy of it built
+// for one variant can stand in for another's.
+namespace {
+
 // The lines, from the line numbered `first` on, that a bad byte at each
 // set bit of `bad` falls in, as bits; `lf` is the block's LF bits.
 inline line_bits bad_lines(std::uint64_t bad, std::uint64_t lf, std::size_t first)
@@ -63,6 +68,8 @@ inline line_bits bad_lines(std::uint64_t bad, std::uint64_t lf, std::size_t firs
     }
     return lines;
 }
+
+}  // namespace
 
 // A record settled and not yet handed on: where its name line begins, the
 // name's length, where its separator's LF stands, its text lines, and the
@@ -86,6 +93,8 @@ static_assert(BATCH > MOST_PER_BLOCK, "a batch holds the records of a block");
 // false to, or `count` when it said false to none.
 std::size_t hand_on(const unsigned char* begin, const settled* batch, std::size_t count, name_test wanted,
                     record_taker take, void* context);
+
+namespace {
 
 // The masks of the block at `at` that is first or last of the `size` bytes
 // at `begin`, from a copy: before the first, the scan begins a line, as if
@@ -275,4 +284,5 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     return stop;
 }
 
+}  // namespace
 }  // namespace qfind::scan_detail

@@ -43,38 +43,12 @@ namespace {
     return m;
 }
 
-[[gnu::always_inline]] inline std::uint64_t pack_by_pext(std::uint64_t bits, std::uint64_t places)
-{
-    return _pext_u64(bits, places);
-}
-
-[[gnu::always_inline]] inline unsigned select_by_pdep(std::uint64_t bits, unsigned k)
-{
-    return static_cast<unsigned>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << k, bits)));
-}
-
-std::uint32_t avx512_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
-
 int avx512_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx512_masks, pack_by_pext, select_by_pdep, avx512_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx512_masks, pack_by_pext, select_by_pdep, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
-// fold_byte on 32 bytes, with the compares' masks.
-std::uint32_t avx512_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
-{
-    auto folded = [](const unsigned char* from) {
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        const __m256i capital = _mm256_and_si256(_mm256_cmpgt_epi8(b, _mm256_set1_epi8('A' - 1)),
-                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8('Z' + 1), b));
-        return _mm256_or_si256(b, _mm256_and_si256(capital, _mm256_set1_epi8(0x20)));
-    };
-    const __m256i here = _mm256_cmpeq_epi8(folded(at), _mm256_set1_epi8(static_cast<char>(first)));
-    const __m256i next = _mm256_cmpeq_epi8(folded(at + 1), _mm256_set1_epi8(static_cast<char>(second)));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(here, next)));
-}
-
-constexpr record_scanner AVX512{"avx512", avx512_scan, avx512_folded_pairs};
+constexpr record_scanner AVX512{"avx512", avx512_scan, avx2_folded_pairs};
 
 }  // namespace
 

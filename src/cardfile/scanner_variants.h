@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__BMI2__) || defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
 #include "scan_records.h"
 #include "scanner.h"
 
@@ -16,6 +20,11 @@ namespace qfind::scan_detail {
 const record_scanner* sse2_scanner();
 const record_scanner* avx2_scanner(bool fast_pext);
 const record_scanner* avx512_scanner();
+
+// What follows is built into each variant's file with that variant's
+// processor features: it has internal linkage, so that no copy of it built
+// for one variant can stand in for another's.
+namespace {
 
 // The bits of `bits` at the places of the set bits of `places`, packed low,
 // as pext does, for processors where pext is slow or missing: a loop over
@@ -37,6 +46,37 @@ inline unsigned select_by_bits(std::uint64_t bits, unsigned k)
         bits &= bits - 1;
     return static_cast<unsigned>(std::countr_zero(bits));
 }
+
+#if defined(__BMI2__)
+// pext and pdep, for the variants built for BMI2 where they are fast.
+[[gnu::always_inline]] inline std::uint64_t pack_by_pext(std::uint64_t bits, std::uint64_t places)
+{
+    return _pext_u64(bits, places);
+}
+
+[[gnu::always_inline]] inline unsigned select_by_pdep(std::uint64_t bits, unsigned k)
+{
+    return static_cast<unsigned>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << k, bits)));
+}
+#endif
+
+#if defined(__AVX2__)
+// folded_pairs 32 bytes at a time, for the variants built for AVX2: the
+// capitals are the bytes above 0x40 and below 0x5B as signed bytes, so no
+// byte from 0x80 up is one.
+inline std::uint32_t avx2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
+{
+    auto folded = [](const unsigned char* from) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i capital = _mm256_and_si256(_mm256_cmpgt_epi8(b, _mm256_set1_epi8('A' - 1)),
+                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8('Z' + 1), b));
+        return _mm256_or_si256(b, _mm256_and_si256(capital, _mm256_set1_epi8(0x20)));
+    };
+    const __m256i here = _mm256_cmpeq_epi8(folded(at), _mm256_set1_epi8(static_cast<char>(first)));
+    const __m256i next = _mm256_cmpeq_epi8(folded(at + 1), _mm256_set1_epi8(static_cast<char>(second)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(here, next)));
+}
+#endif
 
 // One bit a byte for the bytes of a block that the text rules look at, as
 // the compares of a variant give them.
@@ -79,4 +119,5 @@ struct raw_bits {
     return m;
 }
 
+}  // namespace
 }  // namespace qfind::scan_detail
