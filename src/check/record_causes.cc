@@ -160,7 +160,7 @@ cause find_cause(const record_lines& record, std::size_t failed, const int* plac
     if (const std::size_t piece = first_of_kind(record, LINE_PIECE); piece != NONE) {
         undo.pieces_joined = true;
         if (undone_reads(record, undo))
-            return {CAUSE_SPLIT, piece - 1};
+            return {CAUSE_SPLIT, piece != 0 ? piece - 1 : 0};  // the piece may open the record
         undo = {};
     }
     if (const std::size_t comment = first_of_kind(record, LINE_COMMENT); comment != NONE) {
