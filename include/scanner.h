@@ -1,6 +1,6 @@
 // The fast scanner: the second reader of card lists, beside the exact one
 // (cardfile.h). It passes over whole records in a stream's buffer, a block
-// of bytes at a time, and holds all of the program's vector code. Its
+// of bytes at a time, and holds all of the search's vector code. Its
 // variants give the same answers; the best one the processor runs is used,
 // unless QFIND_SCANNER names another (avx512, avx2, sse2 or portable; an
 // unknown or unavailable name gives the best).
