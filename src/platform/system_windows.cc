@@ -207,24 +207,6 @@ unsigned char* map_file(int, unsigned long long, std::size_t, std::size_t)
 
 void unmap_file(unsigned char*, std::size_t, std::size_t) {}
 
-int write_standard_output(const unsigned char* bytes, std::size_t count)
-{
-    if (user_terminal.output_utf8 && user_terminal.output_terminal) {
-        return write_console_characters(handle_of(1), bytes, count);
-    }
-    while (count != 0) {
-        const unsigned chunk = count < INT_MAX ? static_cast<unsigned>(count) : INT_MAX;
-        const int done = _write(1, bytes, chunk);
-        if (done < 0 && errno == EPIPE)
-            return WRITE_NO_READER;
-        if (done <= 0)
-            return WRITE_FAILED;
-        bytes += done;
-        count -= static_cast<std::size_t>(done);
-    }
-    return WRITE_OK;
-}
-
 namespace {
 
 int write_all(int fd, const unsigned char* bytes, std::size_t count)
@@ -243,6 +225,14 @@ int write_all(int fd, const unsigned char* bytes, std::size_t count)
 }
 
 }  // namespace
+
+int write_standard_output(const unsigned char* bytes, std::size_t count)
+{
+    if (user_terminal.output_utf8 && user_terminal.output_terminal) {
+        return write_console_characters(handle_of(1), bytes, count);
+    }
+    return write_all(1, bytes, count);
+}
 
 int write_file_bytes(const unsigned char* bytes, std::size_t count)
 {
