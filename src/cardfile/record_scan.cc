@@ -4,7 +4,6 @@
 #include <cstring>
 
 #if defined(__x86_64__) && !defined(QFIND_NO_VECTOR)
-#include <cpuid.h>
 #define QFIND_SCAN_X86 1
 #endif
 
@@ -85,11 +84,20 @@ namespace {
     return m;
 }
 
+// The LFs of the 64 bytes at `at`.
+inline std::uint64_t portable_lfs(const unsigned char* at)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < SCAN_BLOCK; ++i)
+        bits |= std::uint64_t{at[i] == LF} << i;
+    return bits;
+}
+
 std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
 
 int portable_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<portable_masks, pack_by_bits, select_by_bits, portable_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<portable_masks, portable_lfs, portable_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
@@ -105,23 +113,6 @@ constexpr record_scanner PORTABLE{"portable", portable_scan, portable_folded_pai
 // What QFIND_SCANNER may name, by variant number.
 constexpr const char* VARIANT_NAMES[SCAN_VARIANTS] = {"portable", "sse2", "avx2", "avx512"};
 
-#if QFIND_SCAN_X86
-// Whether pext and pdep are fast: everywhere but on AMD's processors (and
-// their licensed copies) before family 0x19, which microcode them.
-bool fast_pext()
-{
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(0, &a, &b, &c, &d))
-        return false;
-    const bool amd = (b == 0x68747541 && d == 0x69746e65 && c == 0x444d4163)     // "AuthenticAMD"
-                     || (b == 0x6f677948 && d == 0x6e65476e && c == 0x656e6975);  // "HygonGenuine"
-    if (!amd || !__get_cpuid(1, &a, &b, &c, &d))
-        return !amd;
-    const unsigned family = (a >> 8 & 0xF) + ((a >> 8 & 0xF) == 0xF ? (a >> 20 & 0xFF) : 0);
-    return family >= 0x19;
-}
-#endif
-
 const record_scanner* variant_of(int variant)
 {
 #if QFIND_SCAN_X86
@@ -132,7 +123,7 @@ const record_scanner* variant_of(int variant)
     case SCAN_SSE2:
         return sse2_scanner();
     case SCAN_AVX2:
-        return avx2 ? avx2_scanner(fast_pext()) : nullptr;
+        return avx2 ? avx2_scanner() : nullptr;
     case SCAN_AVX512:
         return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? avx512_scanner()
                                                                                               : nullptr;

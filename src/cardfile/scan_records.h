@@ -1,19 +1,18 @@
 // The fast scanner's record walk, the same for every variant: each variant's
-// source file gives it the masks of a block and the two bit operations, and
-// builds it with the processor features that they need.
+// source file gives it the masks of a block, and builds it with the
+// processor features that they need.
 //
 // A block of 64 bytes gives one bit per byte for LF, CR, "-", "#" and the
-// bytes that stop a scan (zero, Ctrl-Z). From them, with the bits of the
-// block before carried in, come the LFs that end a comment line (a "#" that
-// begins a line, carried to the LF after it by an addition), those that end
-// an empty line, those that end a line "--", and the bytes that keep a line
-// from being plain (a zero, a Ctrl-Z, the byte after a lone CR, a line too
-// long). The lines that are no comment lines are packed one bit per line,
-// in order, so that a record's shape is settled from the bits of its lines
-// alone: the text block ends at the first empty line among the five text
-// slots (or after them), and the line after the next three must be "--".
-// No line is looked at on its own but the name, and the lines of a wanted
-// record.
+// bytes that stop a scan (zero, Ctrl-Z). From them, with the bytes before
+// the block looked at too, come the LFs that end an empty line, those that
+// end a line "--", the "#"s that begin a comment line, and the bytes that
+// keep a line from being plain (a zero, a Ctrl-Z, the byte after a lone
+// CR). Most blocks hold none of these but LFs: the walk counts their lines
+// and goes on. An LF that ends an empty line or a "--" line settles where
+// a record's text ends or whether the record ends there, from its line's
+// number within the record; a block with anything else in it (a comment
+// line, a bad byte, a line too long) is looked at more closely. No line is
+// looked at on its own but the name, and the lines of a wanted record.
 #pragma once
 
 #include <bit>
@@ -47,30 +46,6 @@ inline constexpr std::size_t PLAIN_LINE = LONGEST_WHOLE_LINE;
 // (record_scan.cc).
 card_view view_of_record(const unsigned char* start, std::size_t text);
 
-// The lines not yet settled, one bit each: a record's lines and those of the
-// block that ends it fit, but for blocks of little but line ends.
-using line_bits = std::uint64_t;
-inline constexpr std::size_t MOST_PENDING = 64;
-
-// What follows is built into each variant's file with that variant's
-// processor features: it has internal linkage, so that no copy of it built
-// for one variant can stand in for another's.
-namespace {
-
-// The lines, from the line numbered `first` on, that a bad byte at each
-// set bit of `bad` falls in, as bits; `lf` is the block's LF bits.
-inline line_bits bad_lines(std::uint64_t bad, std::uint64_t lf, std::size_t first)
-{
-    line_bits lines = 0;
-    for (; bad != 0; bad &= bad - 1) {
-        const std::uint64_t below = (bad & (0 - bad)) - 1;
-        lines |= line_bits{1} << (first + static_cast<std::size_t>(std::popcount(lf & below)));
-    }
-    return lines;
-}
-
-}  // namespace
-
 // A record settled and not yet handed on: where its name line begins, the
 // name's length, where its separator's LF stands, its text lines, and the
 // LFs from the scan's start to that one.
@@ -85,8 +60,11 @@ struct settled {
 // Settled records are handed on in batches, so that the walk over the
 // blocks calls nothing and keeps its state in registers.
 inline constexpr std::size_t BATCH = 24;
-inline constexpr std::size_t MOST_PER_BLOCK = MOST_PENDING / (PLACE_AFTER_TEXT - 1) + 1;
-static_assert(BATCH > MOST_PER_BLOCK, "a batch holds the records of a block");
+
+// How far ahead of the block the walk asks for the bytes to be fetched: a
+// mapped window's pages are not in the processor's caches, and the walk
+// does not ask for them fast enough by itself.
+inline constexpr std::size_t PREFETCH = 1536;
 
 // Hands on the `count` records of `batch`: their names to `wanted`, each
 // wanted record's view to `take`. The number of the record that `take` said
@@ -131,12 +109,10 @@ template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned c
 }
 
 // Masks: the block_bits of the 64 bytes at a pointer (reads the LOOK_BACK
-// bytes before them, and may read 63 bytes past the bytes at hand). Pack:
-// the bits of a mask at the places of the set bits of another, packed low
-// (pext). Select: the place of the set bit of a mask numbered k from 0
-// (pdep and tzcnt). Pairs: the variant's folded_pairs.
-template <block_bits (*Masks)(const unsigned char*), std::uint64_t (*Pack)(std::uint64_t, std::uint64_t),
-          unsigned (*Select)(std::uint64_t, unsigned),
+// bytes before them, and may read 63 bytes past the bytes at hand). Lfs:
+// the LF bits alone of the 64 bytes at a pointer. Pairs: the variant's
+// folded_pairs.
+template <block_bits (*Masks)(const unsigned char*), std::uint64_t (*Lfs)(const unsigned char*),
           std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
 int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
@@ -148,131 +124,146 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     int stop = SCAN_MORE;
     settled batch[BATCH];
     std::size_t batched = 0;
-    std::size_t record = 0;       // where the first record not yet settled begins
-    std::size_t done = 0;         // where the first record not yet handed on begins
-    std::size_t lines_done = 0;   // the LFs before it
-    std::size_t settled_end = 0;  // where the last record settled ends, its LF taken
-    std::size_t settled_lines = 0;  // the LFs up to there
-    std::size_t run = 0;          // bytes since the last LF, before the block
-    std::size_t lf_count = 0;     // the LFs of the blocks before
-    std::uint64_t comment = 0;    // 1: a comment line runs on into the block
-    // The lines not yet settled, one bit each, the first record's name first.
-    line_bits empty = 0;
-    line_bits separator = 0;
-    line_bits bad = 0;
-    std::size_t pending = 0;
-    constexpr std::size_t UNKNOWN = ~std::size_t{0};
-    std::size_t name_end = UNKNOWN;   // the LF of its name line, once it is known
+    std::size_t done = 0;        // where the first record not yet handed on begins
+    std::size_t lines_done = 0;  // the LFs before it
+    // The record not yet settled: where it begins, the LFs before it, the
+    // number of its name line, and its text lines as far as known (five
+    // until an empty line among the text slots says fewer). Lines are
+    // numbered from the scan's start, comment lines left out.
+    std::size_t record = 0;
+    std::size_t record_lfs = 0;
+    std::size_t record_line = 0;
+    std::size_t text = TEXT_LINES;
+    constexpr std::size_t NONE = ~std::size_t{0};
+    std::size_t first_bad = NONE;  // the first line that is not plain
+    std::size_t lines = 0;         // the lines that end before the block
+    std::size_t lf_count = 0;      // the LFs before the block, comment lines' too
+    std::size_t line_start = 0;    // where the line that runs into the block begins
+    std::uint64_t comment = 0;     // 1: a comment line runs on into the block
 
-    std::size_t at = 0;
-    // The blocks, a batch of records at a time: the loop over them calls
-    // nothing, and what it settles is handed on between two batches.
-    while (stop == SCAN_MORE) {
-        for (;;) {
-            // The first block and the last one are read from a copy: before
-            // the first, the scan begins a line, as if after an LF.
-            const block_bits m = ((at != 0) & (size - at >= SCAN_BLOCK)) ? Masks(begin + at)
-                                                                        : edge_masks<Masks>(begin, at, size);
-            const std::uint64_t lf = m.lf;
-            // Whether a block holds an LF follows no pattern: no branch on it.
-            const bool has_lf = lf != 0;
-            const auto after_last = static_cast<std::size_t>(std::countl_zero(lf));
-            const bool long_line = has_lf & (run + static_cast<std::size_t>(std::countr_zero(lf)) > PLAIN_LINE);
+    // Hands on the records settled; false when the taker said false to one.
+    auto hand_on_batch = [&]() {
+        const std::size_t ended = hand_on(begin, batch, batched, wanted, take, context);
+        const bool all = ended == batched;
+        done = all ? record : batch[ended].end + 1;
+        lines_done = all ? record_lfs : batch[ended].lines;
+        batched = 0;
+        return all;
+    };
+
+    // One block at `at` and its bits; false when the scan stops there.
+    auto step = [&](std::size_t at, const block_bits& m) __attribute__((always_inline)) {
+        const std::uint64_t lf = m.lf;
+        // The line that runs into the block is too long when its LF (or the
+        // block's end, where it has none) is too far from its start.
+        const bool long_line = at + static_cast<std::size_t>(std::countr_zero(lf)) - line_start > PLAIN_LINE;
+        std::uint64_t ends = lf;  // the LFs that end lines, comment lines' left out
+        if ((m.comment | comment | m.bad | long_line) != 0) [[unlikely]] {
             // A comment line's "#" added to the bytes that are no LF carries
             // on up to its LF, the carry out of the block into the next.
-            std::uint64_t lines = lf;
-            if ((m.comment | comment) != 0) [[unlikely]] {
-                const std::uint64_t part = ~lf + m.comment;
-                const std::uint64_t sum = part + comment;
-                comment = (part < m.comment) | (sum < part);
-                lines = lf & ~sum;
-            }
-            const auto count = static_cast<std::size_t>(std::popcount(lines));
-            const std::uint64_t bad_bytes = m.bad;
-            // A bad byte in a comment line counts for the line after it; a
-            // block of little but line ends leaves its record to the exact
-            // reader.
-            if ((bad_bytes != 0) | long_line | (pending + count >= MOST_PENDING)) [[unlikely]] {
-                if (pending + count >= MOST_PENDING) {
+            const std::uint64_t part = ~lf + m.comment;
+            const std::uint64_t sum = part + comment;
+            comment = (part < m.comment) | (sum < part);
+            ends = lf & ~sum;
+            // A bad byte in a comment line counts for the line after it.
+            std::size_t bad = NONE;
+            if (long_line)
+                bad = lines;
+            else if (m.bad != 0)
+                bad = lines + static_cast<std::size_t>(std::popcount(ends & ((m.bad & (0 - m.bad)) - 1)));
+            first_bad = bad < first_bad ? bad : first_bad;
+        }
+        // The empty lines and "--" lines, each of which may settle where the
+        // record's text ends or that the record ends.
+        for (std::uint64_t marks = (m.empty | m.separator) & ends; marks != 0; marks &= marks - 1) {
+            const auto bit = static_cast<unsigned>(std::countr_zero(marks));
+            const std::uint64_t below = (std::uint64_t{1} << bit) - 1;
+            const std::size_t line = lines + static_cast<std::size_t>(std::popcount(ends & below));
+            const std::size_t place = line - record_line;
+            // Where the separator must stand, by what is known of the text.
+            const std::size_t separator_place = PLACE_TEXT + text + (text < TEXT_LINES) + 3;
+            if (((m.separator >> bit) & 1) == 0) {
+                // The first empty line among the text slots ends the text;
+                // an empty line where the separator should be ends the scan.
+                const bool first_empty = (text == TEXT_LINES) & (place - PLACE_TEXT < TEXT_LINES);
+                text = first_empty ? place - PLACE_TEXT : text;
+                if (!first_empty & (place >= separator_place)) [[unlikely]] {
                     stop = SCAN_EXACT;
-                    break;
+                    return false;
                 }
-                bad |= bad_lines(bad_bytes, lines, pending);
-                if (long_line)
-                    bad |= line_bits{1} << pending;
+                continue;
             }
-            empty |= Pack(m.empty, lines) << pending;
-            separator |= Pack(m.separator, lines) << pending;
-            // The number, among the lines not settled, of this block's first line.
-            auto first_line = static_cast<long>(pending);
-            pending += count;
-            // Where the first record's name line ends, once it has.
-            if ((name_end == UNKNOWN) & (pending != 0))
-                name_end = at + Select(lines, static_cast<unsigned>(-first_line));
-            // The records whose separator line ends in this block: a record
-            // has at least seven lines.
-            while (pending > PLACE_AFTER_TEXT - 1) {
-                const auto text = static_cast<std::size_t>(
-                    std::countr_zero((static_cast<unsigned>(empty >> PLACE_TEXT) & 0x1Fu) | 0x20u));
-                const std::size_t last = PLACE_TEXT + text + (text < TEXT_LINES ? 1 : 0) + 3;
-                if (pending <= last)
-                    break;
-                if (((separator >> last) & 1) == 0 || (bad & ((line_bits{2} << last) - 1)) != 0) {
-                    stop = SCAN_EXACT;
-                    break;
+            // A "--" line before the separator's place is a field.
+            if (place < separator_place) [[unlikely]]
+                continue;
+            if ((place > separator_place) | (first_bad <= line)) [[unlikely]] {
+                stop = SCAN_EXACT;
+                return false;
+            }
+            // The name line is the first line of the record that is no
+            // comment line; every line of the record is plain, so its LF is
+            // among the LINE_SIZE bytes from its start.
+            std::size_t name_start = record;
+            auto line_end = [&](std::size_t from) __attribute__((always_inline)) {
+                const std::uint64_t near = Lfs(begin + from);
+                if (near != 0) [[likely]]
+                    return from + static_cast<std::size_t>(std::countr_zero(near));
+                return static_cast<std::size_t>(
+                    static_cast<const unsigned char*>(std::memchr(begin + from, LF, LINE_SIZE)) - begin);
+            };
+            std::size_t name_end = line_end(name_start);
+            while (begin[name_start] == COMMENT_MARK) [[unlikely]] {
+                name_start = name_end + 1;
+                name_end = line_end(name_start);
+            }
+            const std::size_t name_length =
+                name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
+            const std::size_t text_lines = text;
+            record = at + bit + 1;
+            record_lfs = lf_count + static_cast<std::size_t>(std::popcount(lf & ((below << 1) | 1)));
+            record_line = line + 1;
+            text = TEXT_LINES;
+            // Records whose names cannot be wanted are not handed on.
+            if (hint == nullptr || may_want<Pairs>(begin + name_start, name_length, *hint)) {
+                batch[batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
+                                    static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text_lines),
+                                    static_cast<std::uint32_t>(record_lfs)};
+                if (batched == BATCH && !hand_on_batch()) [[unlikely]] {
+                    stop = SCAN_ENDED;
+                    return false;
                 }
-                const unsigned bit = Select(lines, static_cast<unsigned>(static_cast<long>(last) - first_line));
-                // The name line is the first line of the record that is no
-                // comment line.
-                std::size_t name_start = record;
-                while (begin[name_start] == COMMENT_MARK) [[unlikely]]
-                    name_start += static_cast<std::size_t>(
-                        static_cast<const unsigned char*>(std::memchr(begin + name_start, LF, name_end - name_start)) -
-                        (begin + name_start)) + 1;
-                const std::size_t name_length =
-                    name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
-                const std::size_t lines_to_end =
-                    lf_count + static_cast<std::size_t>(std::popcount(lf & ((std::uint64_t{2} << bit) - 1)));
-                settled_end = at + bit + 1;
-                settled_lines = lines_to_end;
-                // Records whose names cannot be wanted are not handed on.
-                if (hint == nullptr || may_want<Pairs>(begin + name_start, name_length, *hint))
-                    batch[batched++] = {static_cast<std::uint32_t>(name_start),
-                                        static_cast<std::uint32_t>(name_length), static_cast<std::uint32_t>(at + bit),
-                                        static_cast<std::uint32_t>(text), static_cast<std::uint32_t>(lines_to_end)};
-                record = at + bit + 1;
-                empty >>= last + 1;
-                separator >>= last + 1;
-                bad >>= last + 1;
-                pending -= last + 1;
-                first_line -= static_cast<long>(last + 1);
-                // The next record's name line, when it ends in this block too.
-                name_end = pending != 0 ? at + Select(lines, static_cast<unsigned>(-first_line)) : UNKNOWN;
             }
-            if (stop != SCAN_MORE)
-                break;
-            lf_count += static_cast<std::size_t>(std::popcount(lf));
-            run = (run & (std::size_t{0} - !has_lf)) + after_last;
-            at += SCAN_BLOCK;
-            if (at >= size)
-                break;
-            // A batch with no room for the records of one more block is
-            // handed on before that block.
-            if (batched > BATCH - MOST_PER_BLOCK) [[unlikely]]
+        }
+        lines += static_cast<std::size_t>(std::popcount(ends));
+        lf_count += static_cast<std::size_t>(std::popcount(lf));
+        // Where the last line of the block begins, unless it has no LF.
+        const std::size_t no_lf = std::size_t{0} - (lf == 0);
+        line_start = (line_start & no_lf) | ((at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf))) & ~no_lf);
+        return true;
+    };
+
+    // The first block and the last one are read from a copy: before the
+    // first, the scan begins a line, as if after an LF. The blocks between
+    // are read where they stand, and the loop over them calls nothing but
+    // where a batch of records is full.
+    std::size_t at = 0;
+    if (step(0, edge_masks<Masks>(begin, 0, size))) {
+        for (at = SCAN_BLOCK; at + SCAN_BLOCK <= size; at += SCAN_BLOCK) {
+            __builtin_prefetch(begin + at + PREFETCH);
+            if (!step(at, Masks(begin + at)))
                 break;
         }
-        const std::size_t ended = batched != 0 ? hand_on(begin, batch, batched, wanted, take, context) : 0;
-        if (ended < batched) {
-            done = batch[ended].end + 1;
-            lines_done = batch[ended].lines;
-            stop = SCAN_ENDED;
+        if (stop == SCAN_MORE && at < size)
+            step(at, edge_masks<Masks>(begin, at, size));
+    }
+    if (stop != SCAN_ENDED) {
+        if (batched != 0) {
+            if (!hand_on_batch())
+                stop = SCAN_ENDED;
         } else {
-            done = settled_end;
-            lines_done = settled_lines;
+            done = record;
+            lines_done = record_lfs;
         }
-        batched = 0;
-        if (at >= size)
-            break;
     }
     stream.bytes.next = begin + done;
     if (done != 0) {

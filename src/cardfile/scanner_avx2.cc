@@ -1,7 +1,5 @@
-// The AVX2 variant of the fast scanner. This file is built for AVX2 and
-// BMI2; its code runs only where the processor has both. Where pext and
-// pdep are slow (microcoded on AMD processors before Zen 3) the bit
-// operations are the loops that other variants use.
+// The AVX2 variant of the fast scanner. This file is built for AVX2, BMI1,
+// BMI2 and POPCNT; its code runs only where the processor has them all.
 #include "scanner_variants.h"
 
 #if defined(__x86_64__) && !defined(QFIND_NO_VECTOR)
@@ -50,24 +48,23 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
     return m;
 }
 
-int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
+[[gnu::always_inline]] inline std::uint64_t avx2_lfs(const unsigned char* at)
 {
-    return scan_records<avx2_masks, pack_by_pext, select_by_pdep, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return bits_of(equal(at, LF), 0) | bits_of(equal(at + 32, LF), 1);
 }
 
-int avx2_scan_without_pext(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
+int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx2_masks, pack_by_bits, select_by_bits, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx2_masks, avx2_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX2{"avx2", avx2_scan, avx2_folded_pairs};
-constexpr record_scanner AVX2_WITHOUT_PEXT{"avx2", avx2_scan_without_pext, avx2_folded_pairs};
 
 }  // namespace
 
-const record_scanner* avx2_scanner(bool fast_pext)
+const record_scanner* avx2_scanner()
 {
-    return fast_pext ? &AVX2 : &AVX2_WITHOUT_PEXT;
+    return &AVX2;
 }
 
 }  // namespace qfind::scan_detail
@@ -76,7 +73,7 @@ const record_scanner* avx2_scanner(bool fast_pext)
 
 namespace qfind::scan_detail {
 
-const record_scanner* avx2_scanner(bool)
+const record_scanner* avx2_scanner()
 {
     return nullptr;
 }

@@ -1,7 +1,7 @@
 // The AVX-512 variant of the fast scanner: a block is one register, and its
 // bits come straight from the compares. This file is built for AVX-512BW
-// and BMI2; its code runs only where the processor has both, and every such
-// processor has fast pext and pdep.
+// and the AVX2 variant's features; its code runs only where the processor
+// has them all.
 #include "scanner_variants.h"
 
 #if defined(__x86_64__) && !defined(QFIND_NO_VECTOR)
@@ -43,9 +43,14 @@ namespace {
     return m;
 }
 
+[[gnu::always_inline]] inline std::uint64_t avx512_lfs(const unsigned char* at)
+{
+    return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(LF)));
+}
+
 int avx512_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx512_masks, pack_by_pext, select_by_pdep, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx512_masks, avx512_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX512{"avx512", avx512_scan, avx2_folded_pairs};

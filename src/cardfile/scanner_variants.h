@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__BMI2__) || defined(__AVX2__)
+#if defined(__AVX2__)
 #include <immintrin.h>
 #endif
 
@@ -15,50 +15,15 @@
 namespace qfind::scan_detail {
 
 // The variants this build has, null where not; the caller has made sure
-// that the processor runs them. `fast_pext`: pext and pdep take a cycle or
-// so, not dozens.
+// that the processor runs them.
 const record_scanner* sse2_scanner();
-const record_scanner* avx2_scanner(bool fast_pext);
+const record_scanner* avx2_scanner();
 const record_scanner* avx512_scanner();
 
 // What follows is built into each variant's file with that variant's
 // processor features: it has internal linkage, so that no copy of it built
 // for one variant can stand in for another's.
 namespace {
-
-// The bits of `bits` at the places of the set bits of `places`, packed low,
-// as pext does, for processors where pext is slow or missing: a loop over
-// the set bits of `bits`, which has few (those of empty and "--" lines).
-inline std::uint64_t pack_by_bits(std::uint64_t bits, std::uint64_t places)
-{
-    std::uint64_t packed = 0;
-    for (; bits != 0; bits &= bits - 1) {
-        const std::uint64_t below = (bits & (0 - bits)) - 1;
-        packed |= std::uint64_t{1} << std::popcount(places & below);
-    }
-    return packed;
-}
-
-// The place of the set bit of `bits` numbered `k` from 0, which must exist.
-inline unsigned select_by_bits(std::uint64_t bits, unsigned k)
-{
-    for (; k != 0; --k)
-        bits &= bits - 1;
-    return static_cast<unsigned>(std::countr_zero(bits));
-}
-
-#if defined(__BMI2__)
-// pext and pdep, for the variants built for BMI2 where they are fast.
-[[gnu::always_inline]] inline std::uint64_t pack_by_pext(std::uint64_t bits, std::uint64_t places)
-{
-    return _pext_u64(bits, places);
-}
-
-[[gnu::always_inline]] inline unsigned select_by_pdep(std::uint64_t bits, unsigned k)
-{
-    return static_cast<unsigned>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << k, bits)));
-}
-#endif
 
 #if defined(__AVX2__)
 // folded_pairs 32 bytes at a time, for the variants built for AVX2: the
