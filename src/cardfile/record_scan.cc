@@ -97,7 +97,7 @@ std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first
 
 int portable_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<portable_masks, portable_lfs, portable_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<portable_masks, quiet_of<portable_masks>, portable_lfs, portable_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)

@@ -60,6 +60,9 @@ struct settled {
 // Settled records are handed on in batches, so that the walk over the
 // blocks calls nothing and keeps its state in registers.
 inline constexpr std::size_t BATCH = 24;
+// A record has at least seven lines, each at least its LF.
+inline constexpr std::size_t MOST_PER_BLOCK = SCAN_BLOCK / (PLACE_SEPARATOR - PLACE_AFTER_TEXT + PLACE_TEXT + 2) + 1;
+static_assert(BATCH > 2 * MOST_PER_BLOCK, "a batch holds the records of a block");
 
 // How far ahead of the block the walk asks for the bytes to be fetched: a
 // mapped window's pages are not in the processor's caches, and the walk
@@ -95,24 +98,111 @@ template <block_bits (*Masks)(const unsigned char*)>
 template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
 [[gnu::always_inline]] inline bool may_want(const unsigned char* name, std::size_t length, const name_hint& hint)
 {
-    if (length < hint.shortest || (hint.exact_length & (length != hint.shortest)))
-        return false;
+    // Whether a name is wanted follows no pattern, so it is worked out
+    // without branches; what the hint holds is the same for every name.
+    const bool long_enough = (length >= hint.shortest) & !(hint.exact_length & (length != hint.shortest));
     if (!hint.pair)
-        return true;
+        return long_enough;
     if (hint.at_start)
-        return fold_byte(name[0]) == hint.first && fold_byte(name[1]) == hint.second;
+        return long_enough & (fold_byte(name[0]) == hint.first) & (fold_byte(name[1]) == hint.second);
     // The places that may begin the key; a longer name is simply asked about.
     const std::size_t starts = length - hint.shortest + 1;
-    if (starts > PAIR_SPAN)
-        return true;
-    return (Pairs(name, hint.first, hint.second) & ((std::uint64_t{1} << starts) - 1)) != 0;
+    const std::uint64_t places = (std::uint64_t{1} << (starts & (PAIR_SPAN - 1))) - 1;
+    const bool paired = (Pairs(name, hint.first, hint.second) & places) != 0;
+    return long_enough & ((starts >= PAIR_SPAN) | paired);
+}
+
+// Where the walk stands between blocks: the lines that end before the
+// block (comment lines left out) and the LFs (comment lines' too), where
+// the line that runs into the block begins, whether that line is a comment
+// line, and the number of the name line of the record not yet settled and
+// its text lines as far as known (five until an empty line among its text
+// slots says fewer). Lines are numbered from the scan's start.
+struct walk {
+    std::size_t lines = 0;
+    std::size_t lf_count = 0;
+    std::size_t line_start = 0;
+    std::uint64_t comment = 0;
+    std::size_t record_line = 0;
+    std::size_t text = TEXT_LINES;
+};
+
+// What the walk over quiet blocks needs of a block: its LFs, the LFs that
+// end empty lines, and bits that are set wherever the block holds a "--"
+// line, a "#" that begins a line or a bad byte (they may be set elsewhere
+// too: such a block is simply looked at more closely).
+struct quiet_bits {
+    std::uint64_t lf;
+    std::uint64_t empty;
+    std::uint64_t other;
+};
+
+// quiet_bits from a variant's block_bits, for the variants that have no
+// quicker way to them.
+template <block_bits (*Masks)(const unsigned char*)>
+[[gnu::always_inline]] inline quiet_bits quiet_of(const unsigned char* block)
+{
+    const block_bits m = Masks(block);
+    return {m.lf, m.empty, m.separator | m.comment | m.bad};
+}
+
+// Where the line that runs out of the block at `at` with the LFs `lf`
+// begins, `line_start` where the block has no LF: the later of the two,
+// with no branch on whether a block holds an LF (the width of `lf | 1` is
+// that of `lf` where it has a bit, and needs no test for zero).
+[[gnu::always_inline]] inline std::size_t next_line_start(std::size_t at, std::uint64_t lf, std::size_t line_start)
+{
+    const std::size_t after_last = (at + static_cast<std::size_t>(std::bit_width(lf | 1))) & (std::size_t{0} - (lf != 0));
+    return after_last > line_start ? after_last : line_start;
+}
+
+// The walk over the blocks from `at` on that hold nothing but lines the
+// scanner settles without a look at them: no "--" line, no comment line,
+// no bad byte, no line too long, no empty name or type line. The first
+// empty line of a record's text slots is taken where it stands. Returns
+// where the first other block begins, or where the blocks whole before
+// `end` end. It calls nothing, so that the compiler keeps all it needs in
+// registers.
+template <quiet_bits (*Quiet)(const unsigned char*)>
+[[gnu::noinline]] std::size_t quiet_blocks(const unsigned char* begin, std::size_t at, std::size_t end, walk& w)
+{
+    std::size_t lines = w.lines;
+    std::size_t line_start = w.line_start;
+    std::size_t text = w.text;
+    const std::size_t record_line = w.record_line;
+    const std::size_t lf_before = w.lf_count - w.lines;
+    const std::uint64_t comment = w.comment;
+    for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
+        __builtin_prefetch(begin + at + PREFETCH);
+        const quiet_bits m = Quiet(begin + at);
+        const std::uint64_t lf = m.lf;
+        const bool long_line = at + static_cast<std::size_t>(std::countr_zero(lf)) - line_start > PLAIN_LINE;
+        // The first empty line of the block, as in scan_records.
+        const std::uint64_t first = m.empty;
+        const std::size_t none = std::size_t{first == 0} << 40;
+        const std::size_t place =
+            lines + static_cast<std::size_t>(std::popcount(lf & ((first & (0 - first)) - 1))) - record_line;
+        const bool early = (place | none) < PLACE_TEXT;
+        if ((m.other | comment | long_line | early) != 0)
+            break;
+        const std::size_t slot = (place - PLACE_TEXT) | none | ((text ^ TEXT_LINES) << 40);
+        text = slot < TEXT_LINES ? slot : text;
+        lines += static_cast<std::size_t>(std::popcount(lf));
+        line_start = next_line_start(at, lf, line_start);
+    }
+    w.lines = lines;
+    w.lf_count = lf_before + lines;
+    w.line_start = line_start;
+    w.text = text;
+    return at;
 }
 
 // Masks: the block_bits of the 64 bytes at a pointer (reads the LOOK_BACK
 // bytes before them, and may read 63 bytes past the bytes at hand). Lfs:
 // the LF bits alone of the 64 bytes at a pointer. Pairs: the variant's
 // folded_pairs.
-template <block_bits (*Masks)(const unsigned char*), std::uint64_t (*Lfs)(const unsigned char*),
+template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const unsigned char*),
+          std::uint64_t (*Lfs)(const unsigned char*),
           std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
 int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
@@ -132,14 +222,16 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     // numbered from the scan's start, comment lines left out.
     std::size_t record = 0;
     std::size_t record_lfs = 0;
-    std::size_t record_line = 0;
-    std::size_t text = TEXT_LINES;
+    walk w;
+    std::size_t& record_line = w.record_line;
+    std::size_t& text = w.text;
+    bool full = false;  // the batch has no room for the records of another block
     constexpr std::size_t NONE = ~std::size_t{0};
     std::size_t first_bad = NONE;  // the first line that is not plain
-    std::size_t lines = 0;         // the lines that end before the block
-    std::size_t lf_count = 0;      // the LFs before the block, comment lines' too
-    std::size_t line_start = 0;    // where the line that runs into the block begins
-    std::uint64_t comment = 0;     // 1: a comment line runs on into the block
+    std::size_t& lines = w.lines;
+    std::size_t& lf_count = w.lf_count;
+    std::size_t& line_start = w.line_start;
+    std::uint64_t& comment = w.comment;
 
     // Hands on the records settled; false when the taker said false to one.
     auto hand_on_batch = [&]() {
@@ -173,27 +265,43 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                 bad = lines + static_cast<std::size_t>(std::popcount(ends & ((m.bad & (0 - m.bad)) - 1)));
             first_bad = bad < first_bad ? bad : first_bad;
         }
-        // The empty lines and "--" lines, each of which may settle where the
-        // record's text ends or that the record ends.
-        for (std::uint64_t marks = (m.empty | m.separator) & ends; marks != 0; marks &= marks - 1) {
-            const auto bit = static_cast<unsigned>(std::countr_zero(marks));
-            const std::uint64_t below = (std::uint64_t{1} << bit) - 1;
-            const std::size_t line = lines + static_cast<std::size_t>(std::popcount(ends & below));
-            const std::size_t place = line - record_line;
-            // Where the separator must stand, by what is known of the text.
-            const std::size_t separator_place = PLACE_TEXT + text + (text < TEXT_LINES) + 3;
-            if (((m.separator >> bit) & 1) == 0) {
-                // The first empty line among the text slots ends the text;
-                // an empty line where the separator should be ends the scan.
-                const bool first_empty = (text == TEXT_LINES) & (place - PLACE_TEXT < TEXT_LINES);
-                text = first_empty ? place - PLACE_TEXT : text;
-                if (!first_empty & (place >= separator_place)) [[unlikely]] {
-                    stop = SCAN_EXACT;
-                    return false;
-                }
-                continue;
+        // The number of the line that the lowest LF of `lfs` ends (or, when
+        // there is none, of the line after the block's last).
+        auto line_of = [&](std::uint64_t lfs) __attribute__((always_inline)) {
+            return lines + static_cast<std::size_t>(std::popcount(ends & ((lfs & (0 - lfs)) - 1)));
+        };
+        // The first empty line among a record's text slots ends its text:
+        // of the empty lines from `from` on, only the first one can say so
+        // (unless the record's name or type line is empty), and it does
+        // when the text's end is not yet known. Whether a block holds an
+        // empty line follows no pattern, so that test does not branch: the
+        // bits from bit 40 up of `slot` are set where there is no such line
+        // or the text's end is known.
+        const std::uint64_t empty = m.empty & ends;
+        auto text_ends = [&](std::uint64_t from) __attribute__((always_inline)) {
+            std::uint64_t first = empty & from;
+            const std::size_t none = std::size_t{first == 0} << 40;
+            std::size_t place = line_of(first) - record_line;
+            const std::size_t slot = (place - PLACE_TEXT) | none | ((text ^ TEXT_LINES) << 40);
+            text = slot < TEXT_LINES ? slot : text;
+            // An empty name or type line: the empty lines after it.
+            while ((place | none) < PLACE_TEXT) [[unlikely]] {
+                first &= first - 1;
+                if (first == 0)
+                    break;
+                place = line_of(first) - record_line;
+                if ((text == TEXT_LINES) & (place - PLACE_TEXT < TEXT_LINES))
+                    text = place - PLACE_TEXT;
             }
-            // A "--" line before the separator's place is a field.
+        };
+        text_ends(~std::uint64_t{0});
+        // The "--" lines: a record ends at the one where its shape puts the
+        // separator; one before that is a field.
+        for (std::uint64_t marks = m.separator & ends; marks != 0; marks &= marks - 1) {
+            const auto bit = static_cast<unsigned>(std::countr_zero(marks));
+            const std::size_t line = line_of(marks);
+            const std::size_t place = line - record_line;
+            const std::size_t separator_place = PLACE_TEXT + text + (text < TEXT_LINES) + 3;
             if (place < separator_place) [[unlikely]]
                 continue;
             if ((place > separator_place) | (first_bad <= line)) [[unlikely]] {
@@ -205,22 +313,22 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
             // among the LINE_SIZE bytes from its start.
             std::size_t name_start = record;
             auto line_end = [&](std::size_t from) __attribute__((always_inline)) {
-                const std::uint64_t near = Lfs(begin + from);
-                if (near != 0) [[likely]]
-                    return from + static_cast<std::size_t>(std::countr_zero(near));
-                return static_cast<std::size_t>(
-                    static_cast<const unsigned char*>(std::memchr(begin + from, LF, LINE_SIZE)) - begin);
+                std::uint64_t near = Lfs(begin + from);
+                while (near == 0) [[unlikely]] {
+                    from += SCAN_BLOCK;
+                    near = Lfs(begin + from);
+                }
+                return from + static_cast<std::size_t>(std::countr_zero(near));
             };
             std::size_t name_end = line_end(name_start);
             while (begin[name_start] == COMMENT_MARK) [[unlikely]] {
                 name_start = name_end + 1;
                 name_end = line_end(name_start);
             }
-            const std::size_t name_length =
-                name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
+            const std::size_t name_length = name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
             const std::size_t text_lines = text;
             record = at + bit + 1;
-            record_lfs = lf_count + static_cast<std::size_t>(std::popcount(lf & ((below << 1) | 1)));
+            record_lfs = lf_count + static_cast<std::size_t>(std::popcount(lf & ((std::uint64_t{2} << bit) - 1)));
             record_line = line + 1;
             text = TEXT_LINES;
             // Records whose names cannot be wanted are not handed on.
@@ -228,18 +336,16 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                 batch[batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
                                     static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text_lines),
                                     static_cast<std::uint32_t>(record_lfs)};
-                if (batched == BATCH && !hand_on_batch()) [[unlikely]] {
-                    stop = SCAN_ENDED;
-                    return false;
-                }
+                full |= batched > BATCH - MOST_PER_BLOCK;
             }
+            // The next record's empty lines in this block.
+            text_ends(~std::uint64_t{1} << bit);
         }
         lines += static_cast<std::size_t>(std::popcount(ends));
         lf_count += static_cast<std::size_t>(std::popcount(lf));
         // Where the last line of the block begins, unless it has no LF.
-        const std::size_t no_lf = std::size_t{0} - (lf == 0);
-        line_start = (line_start & no_lf) | ((at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf))) & ~no_lf);
-        return true;
+        line_start = next_line_start(at, lf, line_start);
+        return !full;
     };
 
     // The first block and the last one are read from a copy: before the
@@ -247,14 +353,29 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     // are read where they stand, and the loop over them calls nothing but
     // where a batch of records is full.
     std::size_t at = 0;
-    if (step(0, edge_masks<Masks>(begin, 0, size))) {
-        for (at = SCAN_BLOCK; at + SCAN_BLOCK <= size; at += SCAN_BLOCK) {
-            __builtin_prefetch(begin + at + PREFETCH);
-            if (!step(at, Masks(begin + at)))
-                break;
+    for (;;) {
+        bool go = true;
+        if ((at == 0) | (size - at < SCAN_BLOCK)) {
+            go = step(at, edge_masks<Masks>(begin, at, size));
+            at += SCAN_BLOCK;
         }
-        if (stop == SCAN_MORE && at < size)
-            step(at, edge_masks<Masks>(begin, at, size));
+        while (go && at + SCAN_BLOCK <= size) {
+            at = quiet_blocks<Quiet>(begin, at, size, w);
+            if (at + SCAN_BLOCK > size)
+                break;
+            go = step(at, Masks(begin + at));
+            at += SCAN_BLOCK;
+        }
+        // A full batch is handed on after the block that filled it.
+        if (full) {
+            full = false;
+            if (!hand_on_batch()) {
+                stop = SCAN_ENDED;
+                break;
+            }
+        }
+        if (stop != SCAN_MORE || at >= size)
+            break;
     }
     if (stop != SCAN_ENDED) {
         if (batched != 0) {

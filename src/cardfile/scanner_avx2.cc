@@ -55,7 +55,7 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
 
 int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx2_masks, avx2_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx2_masks, quiet_of<avx2_masks>, avx2_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX2{"avx2", avx2_scan, avx2_folded_pairs};

@@ -45,7 +45,7 @@ std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, un
 
 int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<sse2_masks, sse2_lfs, sse2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<sse2_masks, quiet_of<sse2_masks>, sse2_lfs, sse2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 // fold_byte on 16 bytes: the capitals are the bytes above 0x40 and below
