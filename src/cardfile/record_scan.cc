@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && !defined(QFIND_NO_VECTOR)
+#include <cpuid.h>
 #define QFIND_SCAN_X86 1
 #endif
 
@@ -113,12 +114,22 @@ constexpr record_scanner PORTABLE{"portable", portable_scan, portable_folded_pai
 // What QFIND_SCANNER may name, by variant number.
 constexpr const char* VARIANT_NAMES[SCAN_VARIANTS] = {"portable", "sse2", "avx2", "avx512"};
 
+#if QFIND_SCAN_X86
+// Whether the processor has LZCNT, which not every compiler's
+// __builtin_cpu_supports can name.
+bool has_lzcnt()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+}
+#endif
+
 const record_scanner* variant_of(int variant)
 {
 #if QFIND_SCAN_X86
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+                      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && has_lzcnt();
     switch (variant) {
     case SCAN_SSE2:
         return sse2_scanner();

@@ -62,7 +62,7 @@ struct settled {
 inline constexpr std::size_t BATCH = 24;
 // A record has at least seven lines, each at least its LF.
 inline constexpr std::size_t MOST_PER_BLOCK = SCAN_BLOCK / (PLACE_SEPARATOR - PLACE_AFTER_TEXT + PLACE_TEXT + 2) + 1;
-static_assert(BATCH > 2 * MOST_PER_BLOCK, "a batch holds the records of a block");
+static_assert(BATCH > MOST_PER_BLOCK, "a batch holds the records of a block");
 
 // How far ahead of the block the walk asks for the bytes to be fetched: a
 // mapped window's pages are not in the processor's caches, and the walk
@@ -112,28 +112,14 @@ template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned c
     return long_enough & ((starts >= PAIR_SPAN) | paired);
 }
 
-// Where the walk stands between blocks: the lines that end before the
-// block (comment lines left out) and the LFs (comment lines' too), where
-// the line that runs into the block begins, whether that line is a comment
-// line, and the number of the name line of the record not yet settled and
-// its text lines as far as known (five until an empty line among its text
-// slots says fewer). Lines are numbered from the scan's start.
-struct walk {
-    std::size_t lines = 0;
-    std::size_t lf_count = 0;
-    std::size_t line_start = 0;
-    std::uint64_t comment = 0;
-    std::size_t record_line = 0;
-    std::size_t text = TEXT_LINES;
-};
-
 // What the walk over quiet blocks needs of a block: its LFs, the LFs that
-// end empty lines, and bits that are set wherever the block holds a "--"
-// line, a "#" that begins a line or a bad byte (they may be set elsewhere
+// end empty lines and "--" lines, and bits that are set wherever the block
+// holds a "#" that begins a line or a bad byte (they may be set elsewhere
 // too: such a block is simply looked at more closely).
 struct quiet_bits {
     std::uint64_t lf;
     std::uint64_t empty;
+    std::uint64_t separator;
     std::uint64_t other;
 };
 
@@ -143,63 +129,204 @@ template <block_bits (*Masks)(const unsigned char*)>
 [[gnu::always_inline]] inline quiet_bits quiet_of(const unsigned char* block)
 {
     const block_bits m = Masks(block);
-    return {m.lf, m.empty, m.separator | m.comment | m.bad};
+    return {m.lf, m.empty, m.separator, m.comment | m.bad};
 }
 
-// Where the line that runs out of the block at `at` with the LFs `lf`
-// begins, `line_start` where the block has no LF: the later of the two,
-// with no branch on whether a block holds an LF (the width of `lf | 1` is
-// that of `lf` where it has a bit, and needs no test for zero).
-[[gnu::always_inline]] inline std::size_t next_line_start(std::size_t at, std::uint64_t lf, std::size_t line_start)
+constexpr std::size_t NO_LINE = ~std::size_t{0};
+
+// Where the walk over the blocks stands. Lines are numbered from the scan's
+// start, comment lines left out.
+struct walk {
+    std::size_t lines = 0;       // the lines that end before the block
+    std::size_t lf_count = 0;    // the LFs before the block, comment lines' too
+    std::size_t line_start = 0;  // where the line that runs into the block begins
+    std::uint64_t comment = 0;   // 1: that line is a comment line
+    std::size_t first_bad = NO_LINE;  // the first line that is not plain
+    // The record not yet settled: where it begins, the LFs before it, the
+    // number of its name line, and its text lines as far as known (five
+    // until an empty line among its text slots says fewer).
+    std::size_t record = 0;
+    std::size_t record_lfs = 0;
+    std::size_t record_line = 0;
+    std::size_t text = TEXT_LINES;
+    // The records settled and not yet handed on, and whether the batch has
+    // no room for the records of another block.
+    std::size_t batched = 0;
+    bool full = false;
+};
+
+// What a walk reads and writes besides its state.
+struct walk_place {
+    const unsigned char* begin;
+    settled* batch;
+    const name_hint* hint;
+};
+
+// The number of the line that the lowest LF of `lfs` ends, `ends` being the
+// block's LFs that end lines (or, where `lfs` is zero, of the line after
+// the block's last).
+[[gnu::always_inline]] inline std::size_t line_of(const walk& w, std::uint64_t ends, std::uint64_t lfs)
 {
+    return w.lines + static_cast<std::size_t>(std::popcount(ends & ((lfs & (0 - lfs)) - 1)));
+}
+
+// The first empty line among a record's text slots ends its text: of the
+// block's empty lines `empty`, only the first one can say so (unless the
+// record's name or type line is empty), and it does when the text's end is
+// not yet known. Whether a block holds an empty line follows no pattern, so
+// that test does not branch: the bits from bit 40 up of `slot` are set where
+// there is no such line or the text's end is known.
+[[gnu::always_inline]] inline void find_text_end(walk& w, std::uint64_t ends, std::uint64_t empty)
+{
+    const std::size_t none = std::size_t{empty == 0} << 40;
+    std::size_t place = line_of(w, ends, empty) - w.record_line;
+    const std::size_t slot = (place - PLACE_TEXT) | none | ((w.text ^ TEXT_LINES) << 40);
+    w.text = slot < TEXT_LINES ? slot : w.text;
+    // An empty name or type line: the empty lines after it.
+    while ((place | none) < PLACE_TEXT) [[unlikely]] {
+        empty &= empty - 1;
+        if (empty == 0)
+            break;
+        place = line_of(w, ends, empty) - w.record_line;
+        if ((w.text == TEXT_LINES) & (place - PLACE_TEXT < TEXT_LINES))
+            w.text = place - PLACE_TEXT;
+    }
+}
+
+// The end of the walk over a block at `at`: its lines counted, and where
+// the line that runs out of it begins (after its last LF, or where it
+// began if it has none). There is no branch on whether a block holds an
+// LF: with LZCNT the choice is a conditional move, and without it the
+// width of `lf | 1` (that of `lf` where it has a bit) needs no test for
+// zero.
+[[gnu::always_inline]] inline void count_block(walk& w, std::size_t at, std::uint64_t lf, std::uint64_t ends)
+{
+    w.lines += static_cast<std::size_t>(std::popcount(ends));
+    w.lf_count += static_cast<std::size_t>(std::popcount(lf));
+#if defined(__LZCNT__)
+    const std::size_t after_last = at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf));
+    w.line_start = lf != 0 ? after_last : w.line_start;
+#else
     const std::size_t after_last = (at + static_cast<std::size_t>(std::bit_width(lf | 1))) & (std::size_t{0} - (lf != 0));
-    return after_last > line_start ? after_last : line_start;
+    w.line_start = after_last > w.line_start ? after_last : w.line_start;
+#endif
 }
 
-// The walk over the blocks from `at` on that hold nothing but lines the
-// scanner settles without a look at them: no "--" line, no comment line,
-// no bad byte, no line too long, no empty name or type line. The first
-// empty line of a record's text slots is taken where it stands. Returns
-// where the first other block begins, or where the blocks whole before
-// `end` end. It calls nothing, so that the compiler keeps all it needs in
-// registers.
-template <quiet_bits (*Quiet)(const unsigned char*)>
-[[gnu::noinline]] std::size_t quiet_blocks(const unsigned char* begin, std::size_t at, std::size_t end, walk& w)
+// The line that runs into the block at `at` is too long when its LF (or
+// the block's end, where it has none) is too far from its start.
+[[gnu::always_inline]] inline bool runs_too_long(const walk& w, std::size_t at, std::uint64_t lf)
 {
-    std::size_t lines = w.lines;
-    std::size_t line_start = w.line_start;
-    std::size_t text = w.text;
-    const std::size_t record_line = w.record_line;
-    const std::size_t lf_before = w.lf_count - w.lines;
-    const std::uint64_t comment = w.comment;
+    return at + static_cast<std::size_t>(std::countr_zero(lf)) - w.line_start > PLAIN_LINE;
+}
+
+// The records that end in the block at `at`, whose LFs that end lines are
+// `ends`, their empty lines `empty` and "--" lines `separators`: a record
+// ends at the "--" line where its shape puts the separator (one before
+// that is a field), and is settled there, put in the batch if its name may
+// be wanted. False, and the scan is to stop before the record not yet
+// settled, where a record cannot be settled here. Lfs: the LF bits of the
+// 64 bytes at a pointer; Pairs: the variant's folded_pairs.
+template <std::uint64_t (*Lfs)(const unsigned char*),
+          std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
+[[gnu::always_inline]] inline bool settle_records(walk& w, const walk_place& to, std::size_t at, std::uint64_t lf,
+                                                  std::uint64_t ends, std::uint64_t empty, std::uint64_t separators)
+{
+    const unsigned char* const begin = to.begin;
+    find_text_end(w, ends, empty);
+    for (; separators != 0; separators &= separators - 1) {
+        const auto bit = static_cast<unsigned>(std::countr_zero(separators));
+        const std::size_t line = line_of(w, ends, separators);
+        const std::size_t place = line - w.record_line;
+        const std::size_t separator_place = PLACE_TEXT + w.text + (w.text < TEXT_LINES) + 3;
+        if (place < separator_place) [[unlikely]]
+            continue;
+        if ((place > separator_place) | (w.first_bad <= line)) [[unlikely]]
+            return false;
+        // The name line is the first line of the record that is no comment
+        // line; every line of the record is plain, so its LF is among the
+        // LINE_SIZE bytes from its start.
+        auto line_end = [begin](std::size_t from) __attribute__((always_inline)) {
+            std::uint64_t near = Lfs(begin + from);
+            while (near == 0) [[unlikely]] {
+                from += SCAN_BLOCK;
+                near = Lfs(begin + from);
+            }
+            return from + static_cast<std::size_t>(std::countr_zero(near));
+        };
+        std::size_t name_start = w.record;
+        std::size_t name_end = line_end(name_start);
+        while (begin[name_start] == COMMENT_MARK) [[unlikely]] {
+            name_start = name_end + 1;
+            name_end = line_end(name_start);
+        }
+        const std::size_t name_length = name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
+        const std::size_t text = w.text;
+        w.record = at + bit + 1;
+        w.record_lfs = w.lf_count + static_cast<std::size_t>(std::popcount(lf & ((std::uint64_t{2} << bit) - 1)));
+        w.record_line = line + 1;
+        w.text = TEXT_LINES;
+        // Records whose names cannot be wanted are not handed on.
+        if (to.hint == nullptr || may_want<Pairs>(begin + name_start, name_length, *to.hint)) {
+            to.batch[w.batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
+                                     static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
+                                     static_cast<std::uint32_t>(w.record_lfs)};
+            w.full |= w.batched > BATCH - MOST_PER_BLOCK;
+        }
+        // The next record's empty lines in this block.
+        find_text_end(w, ends, empty & (~std::uint64_t{1} << bit));
+    }
+    return true;
+}
+
+// The walk over the blocks from `at` on that hold no comment line, no bad
+// byte, no line too long and no empty name or type line, settling the
+// records that end in them. Returns where the first other block begins (or
+// the one where a record cannot be settled, or where the batch filled), or
+// where the blocks whole before `end` end. It calls nothing and works on a
+// copy of the walk's state, so that the compiler keeps it in registers.
+template <quiet_bits (*Quiet)(const unsigned char*), std::uint64_t (*Lfs)(const unsigned char*),
+          std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
+[[gnu::noinline]] std::size_t quiet_blocks(const walk_place& to, std::size_t at, std::size_t end, walk& state)
+{
+    walk w = state;
     for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
-        __builtin_prefetch(begin + at + PREFETCH);
-        const quiet_bits m = Quiet(begin + at);
+        __builtin_prefetch(to.begin + at + PREFETCH);
+        const quiet_bits m = Quiet(to.begin + at);
         const std::uint64_t lf = m.lf;
-        const bool long_line = at + static_cast<std::size_t>(std::countr_zero(lf)) - line_start > PLAIN_LINE;
-        // The first empty line of the block, as in scan_records.
+        if ((m.other | w.comment | runs_too_long(w, at, lf)) != 0)
+            break;
+        if (m.separator != 0) {
+            // After the block that fills the batch, the batch is handed on.
+            walk next = w;
+            if (!settle_records<Lfs, Pairs>(next, to, at, lf, lf, m.empty, m.separator))
+                break;
+            w = next;
+            count_block(w, at, lf, lf);
+            if (w.full) {
+                at += SCAN_BLOCK;
+                break;
+            }
+            continue;
+        }
+        // The first empty line of the block, as find_text_end takes it;
+        // after an empty name or type line, the block is left to the caller.
         const std::uint64_t first = m.empty;
         const std::size_t none = std::size_t{first == 0} << 40;
-        const std::size_t place =
-            lines + static_cast<std::size_t>(std::popcount(lf & ((first & (0 - first)) - 1))) - record_line;
-        const bool early = (place | none) < PLACE_TEXT;
-        if ((m.other | comment | long_line | early) != 0)
+        const std::size_t place = line_of(w, lf, first) - w.record_line;
+        if ((place | none) < PLACE_TEXT)
             break;
-        const std::size_t slot = (place - PLACE_TEXT) | none | ((text ^ TEXT_LINES) << 40);
-        text = slot < TEXT_LINES ? slot : text;
-        lines += static_cast<std::size_t>(std::popcount(lf));
-        line_start = next_line_start(at, lf, line_start);
+        const std::size_t slot = (place - PLACE_TEXT) | none | ((w.text ^ TEXT_LINES) << 40);
+        w.text = slot < TEXT_LINES ? slot : w.text;
+        count_block(w, at, lf, lf);
     }
-    w.lines = lines;
-    w.lf_count = lf_before + lines;
-    w.line_start = line_start;
-    w.text = text;
+    state = w;
     return at;
 }
 
 // Masks: the block_bits of the 64 bytes at a pointer (reads the LOOK_BACK
-// bytes before them, and may read 63 bytes past the bytes at hand). Lfs:
-// the LF bits alone of the 64 bytes at a pointer. Pairs: the variant's
+// bytes before them, and may read 63 bytes past the bytes at hand). Quiet:
+// the quiet_bits of the 64 bytes at a pointer, as Masks reads. Lfs: the LF
+// bits alone of the 64 bytes at a pointer. Pairs: the variant's
 // folded_pairs.
 template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const unsigned char*),
           std::uint64_t (*Lfs)(const unsigned char*),
@@ -213,145 +340,54 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         return SCAN_MORE;
     int stop = SCAN_MORE;
     settled batch[BATCH];
-    std::size_t batched = 0;
+    const walk_place to{begin, batch, hint};
+    walk w;
     std::size_t done = 0;        // where the first record not yet handed on begins
     std::size_t lines_done = 0;  // the LFs before it
-    // The record not yet settled: where it begins, the LFs before it, the
-    // number of its name line, and its text lines as far as known (five
-    // until an empty line among the text slots says fewer). Lines are
-    // numbered from the scan's start, comment lines left out.
-    std::size_t record = 0;
-    std::size_t record_lfs = 0;
-    walk w;
-    std::size_t& record_line = w.record_line;
-    std::size_t& text = w.text;
-    bool full = false;  // the batch has no room for the records of another block
-    constexpr std::size_t NONE = ~std::size_t{0};
-    std::size_t first_bad = NONE;  // the first line that is not plain
-    std::size_t& lines = w.lines;
-    std::size_t& lf_count = w.lf_count;
-    std::size_t& line_start = w.line_start;
-    std::uint64_t& comment = w.comment;
 
     // Hands on the records settled; false when the taker said false to one.
     auto hand_on_batch = [&]() {
-        const std::size_t ended = hand_on(begin, batch, batched, wanted, take, context);
-        const bool all = ended == batched;
-        done = all ? record : batch[ended].end + 1;
-        lines_done = all ? record_lfs : batch[ended].lines;
-        batched = 0;
+        const std::size_t ended = hand_on(begin, batch, w.batched, wanted, take, context);
+        const bool all = ended == w.batched;
+        done = all ? w.record : batch[ended].end + 1;
+        lines_done = all ? w.record_lfs : batch[ended].lines;
+        w.batched = 0;
+        w.full = false;
         return all;
     };
 
-    // One block at `at` and its bits; false when the scan stops there.
-    auto step = [&](std::size_t at, const block_bits& m) __attribute__((always_inline)) {
+    // Any block, from all of its bits; false when the scan stops there.
+    auto step = [&](std::size_t at, const block_bits& m) {
         const std::uint64_t lf = m.lf;
-        // The line that runs into the block is too long when its LF (or the
-        // block's end, where it has none) is too far from its start.
-        const bool long_line = at + static_cast<std::size_t>(std::countr_zero(lf)) - line_start > PLAIN_LINE;
+        const bool long_line = runs_too_long(w, at, lf);
         std::uint64_t ends = lf;  // the LFs that end lines, comment lines' left out
-        if ((m.comment | comment | m.bad | long_line) != 0) [[unlikely]] {
+        if ((m.comment | w.comment | m.bad | long_line) != 0) {
             // A comment line's "#" added to the bytes that are no LF carries
             // on up to its LF, the carry out of the block into the next.
             const std::uint64_t part = ~lf + m.comment;
-            const std::uint64_t sum = part + comment;
-            comment = (part < m.comment) | (sum < part);
+            const std::uint64_t sum = part + w.comment;
+            w.comment = (part < m.comment) | (sum < part);
             ends = lf & ~sum;
             // A bad byte in a comment line counts for the line after it.
-            std::size_t bad = NONE;
+            std::size_t bad = NO_LINE;
             if (long_line)
-                bad = lines;
+                bad = w.lines;
             else if (m.bad != 0)
-                bad = lines + static_cast<std::size_t>(std::popcount(ends & ((m.bad & (0 - m.bad)) - 1)));
-            first_bad = bad < first_bad ? bad : first_bad;
+                bad = line_of(w, ends, m.bad);
+            w.first_bad = bad < w.first_bad ? bad : w.first_bad;
         }
-        // The number of the line that the lowest LF of `lfs` ends (or, when
-        // there is none, of the line after the block's last).
-        auto line_of = [&](std::uint64_t lfs) __attribute__((always_inline)) {
-            return lines + static_cast<std::size_t>(std::popcount(ends & ((lfs & (0 - lfs)) - 1)));
-        };
-        // The first empty line among a record's text slots ends its text:
-        // of the empty lines from `from` on, only the first one can say so
-        // (unless the record's name or type line is empty), and it does
-        // when the text's end is not yet known. Whether a block holds an
-        // empty line follows no pattern, so that test does not branch: the
-        // bits from bit 40 up of `slot` are set where there is no such line
-        // or the text's end is known.
-        const std::uint64_t empty = m.empty & ends;
-        auto text_ends = [&](std::uint64_t from) __attribute__((always_inline)) {
-            std::uint64_t first = empty & from;
-            const std::size_t none = std::size_t{first == 0} << 40;
-            std::size_t place = line_of(first) - record_line;
-            const std::size_t slot = (place - PLACE_TEXT) | none | ((text ^ TEXT_LINES) << 40);
-            text = slot < TEXT_LINES ? slot : text;
-            // An empty name or type line: the empty lines after it.
-            while ((place | none) < PLACE_TEXT) [[unlikely]] {
-                first &= first - 1;
-                if (first == 0)
-                    break;
-                place = line_of(first) - record_line;
-                if ((text == TEXT_LINES) & (place - PLACE_TEXT < TEXT_LINES))
-                    text = place - PLACE_TEXT;
-            }
-        };
-        text_ends(~std::uint64_t{0});
-        // The "--" lines: a record ends at the one where its shape puts the
-        // separator; one before that is a field.
-        for (std::uint64_t marks = m.separator & ends; marks != 0; marks &= marks - 1) {
-            const auto bit = static_cast<unsigned>(std::countr_zero(marks));
-            const std::size_t line = line_of(marks);
-            const std::size_t place = line - record_line;
-            const std::size_t separator_place = PLACE_TEXT + text + (text < TEXT_LINES) + 3;
-            if (place < separator_place) [[unlikely]]
-                continue;
-            if ((place > separator_place) | (first_bad <= line)) [[unlikely]] {
-                stop = SCAN_EXACT;
-                return false;
-            }
-            // The name line is the first line of the record that is no
-            // comment line; every line of the record is plain, so its LF is
-            // among the LINE_SIZE bytes from its start.
-            std::size_t name_start = record;
-            auto line_end = [&](std::size_t from) __attribute__((always_inline)) {
-                std::uint64_t near = Lfs(begin + from);
-                while (near == 0) [[unlikely]] {
-                    from += SCAN_BLOCK;
-                    near = Lfs(begin + from);
-                }
-                return from + static_cast<std::size_t>(std::countr_zero(near));
-            };
-            std::size_t name_end = line_end(name_start);
-            while (begin[name_start] == COMMENT_MARK) [[unlikely]] {
-                name_start = name_end + 1;
-                name_end = line_end(name_start);
-            }
-            const std::size_t name_length = name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
-            const std::size_t text_lines = text;
-            record = at + bit + 1;
-            record_lfs = lf_count + static_cast<std::size_t>(std::popcount(lf & ((std::uint64_t{2} << bit) - 1)));
-            record_line = line + 1;
-            text = TEXT_LINES;
-            // Records whose names cannot be wanted are not handed on.
-            if (hint == nullptr || may_want<Pairs>(begin + name_start, name_length, *hint)) {
-                batch[batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
-                                    static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text_lines),
-                                    static_cast<std::uint32_t>(record_lfs)};
-                full |= batched > BATCH - MOST_PER_BLOCK;
-            }
-            // The next record's empty lines in this block.
-            text_ends(~std::uint64_t{1} << bit);
+        if (!settle_records<Lfs, Pairs>(w, to, at, lf, ends, m.empty & ends, m.separator & ends)) {
+            stop = SCAN_EXACT;
+            return false;
         }
-        lines += static_cast<std::size_t>(std::popcount(ends));
-        lf_count += static_cast<std::size_t>(std::popcount(lf));
-        // Where the last line of the block begins, unless it has no LF.
-        line_start = next_line_start(at, lf, line_start);
-        return !full;
+        count_block(w, at, lf, ends);
+        return true;
     };
 
     // The first block and the last one are read from a copy: before the
     // first, the scan begins a line, as if after an LF. The blocks between
-    // are read where they stand, and the loop over them calls nothing but
-    // where a batch of records is full.
+    // are read where they stand, most of them by quiet_blocks; a full batch
+    // is handed on after the block that filled it.
     std::size_t at = 0;
     for (;;) {
         bool go = true;
@@ -359,31 +395,27 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
             go = step(at, edge_masks<Masks>(begin, at, size));
             at += SCAN_BLOCK;
         }
-        while (go && at + SCAN_BLOCK <= size) {
-            at = quiet_blocks<Quiet>(begin, at, size, w);
-            if (at + SCAN_BLOCK > size)
+        while (go && !w.full && at + SCAN_BLOCK <= size) {
+            at = quiet_blocks<Quiet, Lfs, Pairs>(to, at, size, w);
+            if (w.full || at + SCAN_BLOCK > size)
                 break;
             go = step(at, Masks(begin + at));
             at += SCAN_BLOCK;
         }
-        // A full batch is handed on after the block that filled it.
-        if (full) {
-            full = false;
-            if (!hand_on_batch()) {
-                stop = SCAN_ENDED;
-                break;
-            }
+        if (w.full && !hand_on_batch()) {
+            stop = SCAN_ENDED;
+            break;
         }
-        if (stop != SCAN_MORE || at >= size)
+        if (!go || at >= size)
             break;
     }
     if (stop != SCAN_ENDED) {
-        if (batched != 0) {
+        if (w.batched != 0) {
             if (!hand_on_batch())
                 stop = SCAN_ENDED;
         } else {
-            done = record;
-            lines_done = record_lfs;
+            done = w.record;
+            lines_done = w.record_lfs;
         }
     }
     stream.bytes.next = begin + done;

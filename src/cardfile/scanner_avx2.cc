@@ -1,5 +1,6 @@
 // The AVX2 variant of the fast scanner. This file is built for AVX2, BMI1,
-// BMI2 and POPCNT; its code runs only where the processor has them all.
+// BMI2, LZCNT and POPCNT; its code runs only where the processor has them
+// all.
 #include "scanner_variants.h"
 
 #if defined(__x86_64__) && !defined(QFIND_NO_VECTOR)

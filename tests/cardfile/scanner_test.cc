@@ -30,8 +30,11 @@ int best_by_cpuid()
         __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
         saved = static_cast<unsigned long long>(high) << 32 | low;
     }
+    __get_cpuid(0x80000001, &a, &b, &c, &d);
+    const bool lzcnt = (c >> 5 & 1) != 0;
     __get_cpuid_count(7, 0, &a, &b, &c, &d);
-    const bool avx2 = (b >> 5 & 1) != 0 && (b >> 3 & 1) != 0 && (b >> 8 & 1) != 0 && popcnt && (saved & 0x6) == 0x6;
+    const bool avx2 =
+        (b >> 5 & 1) != 0 && (b >> 3 & 1) != 0 && (b >> 8 & 1) != 0 && popcnt && lzcnt && (saved & 0x6) == 0x6;
     const bool avx512 = avx2 && (b >> 16 & 1) != 0 && (b >> 30 & 1) != 0 && (saved & 0xE6) == 0xE6;
     return avx512 ? SCAN_AVX512 : avx2 ? SCAN_AVX2 : SCAN_SSE2;
 #else
