@@ -289,35 +289,43 @@ template <quiet_bits (*Quiet)(const unsigned char*), std::uint64_t (*Lfs)(const 
 [[gnu::noinline]] std::size_t quiet_blocks(const walk_place& to, std::size_t at, std::size_t end, walk& state)
 {
     walk w = state;
-    for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
-        __builtin_prefetch(to.begin + at + PREFETCH);
-        const quiet_bits m = Quiet(to.begin + at);
-        const std::uint64_t lf = m.lf;
-        if ((m.other | w.comment | runs_too_long(w, at, lf)) != 0)
-            break;
-        if (m.separator != 0) {
-            // After the block that fills the batch, the batch is handed on.
-            walk next = w;
-            if (!settle_records<Lfs, Pairs>(next, to, at, lf, lf, m.empty, m.separator))
+    for (;;) {
+        // The blocks that end no record, in a loop of their own, so that
+        // the compiler keeps what it needs in registers.
+        quiet_bits m{};
+        bool other = false;
+        for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
+            __builtin_prefetch(to.begin + at + PREFETCH);
+            m = Quiet(to.begin + at);
+            const std::uint64_t lf = m.lf;
+            other = (m.other | w.comment | runs_too_long(w, at, lf)) != 0;
+            if (other | (m.separator != 0))
                 break;
-            w = next;
+            // The first empty line of the block, as find_text_end takes it;
+            // after an empty name or type line, the block is left to the
+            // caller.
+            const std::uint64_t first = m.empty;
+            const std::size_t none = std::size_t{first == 0} << 40;
+            const std::size_t place = line_of(w, lf, first) - w.record_line;
+            other = (place | none) < PLACE_TEXT;
+            if (other)
+                break;
+            const std::size_t slot = (place - PLACE_TEXT) | none | ((w.text ^ TEXT_LINES) << 40);
+            w.text = slot < TEXT_LINES ? slot : w.text;
             count_block(w, at, lf, lf);
-            if (w.full) {
-                at += SCAN_BLOCK;
-                break;
-            }
-            continue;
         }
-        // The first empty line of the block, as find_text_end takes it;
-        // after an empty name or type line, the block is left to the caller.
-        const std::uint64_t first = m.empty;
-        const std::size_t none = std::size_t{first == 0} << 40;
-        const std::size_t place = line_of(w, lf, first) - w.record_line;
-        if ((place | none) < PLACE_TEXT)
+        if (other || at + SCAN_BLOCK > end)
             break;
-        const std::size_t slot = (place - PLACE_TEXT) | none | ((w.text ^ TEXT_LINES) << 40);
-        w.text = slot < TEXT_LINES ? slot : w.text;
-        count_block(w, at, lf, lf);
+        // A block where records end; after the one that fills the batch,
+        // the batch is handed on.
+        walk next = w;
+        if (!settle_records<Lfs, Pairs>(next, to, at, m.lf, m.lf, m.empty, m.separator))
+            break;
+        w = next;
+        count_block(w, at, m.lf, m.lf);
+        at += SCAN_BLOCK;
+        if (w.full)
+            break;
     }
     state = w;
     return at;
