@@ -174,6 +174,51 @@ bool wanted_none(void*, const unsigned char*, std::size_t)
     return false;
 }
 
+bool wanted_all(void*, const unsigned char*, std::size_t)
+{
+    return true;
+}
+
+// Takes hits until the one numbered `last` from 1, which it says false to.
+struct take_until {
+    std::size_t taken = 0;
+    std::size_t last = 0;
+};
+
+bool take_until_last(void* context, const card_view&)
+{
+    auto* t = static_cast<take_until*>(context);
+    return ++t->taken != t->last;
+}
+
+// Where a taker says false, the scan stops right after that record, even
+// where the records settled in one go (several to a block, batches of
+// them handed on) run on past it.
+TEST(scan_records, stops_after_the_record_the_taker_refuses)
+{
+    const std::string shapes[] = {"N\nT\n\nA\nI\nR\n--\n", "Nm\r\nT\r\nt\r\n\r\nA\r\nI\r\nR\r\n--\r\n"};
+    test_support::for_each_scanner([&] {
+        for (const std::string& shape : shapes) {
+            std::string input;
+            for (int k = 0; k < 200; ++k)
+                input += shape;
+            for (std::size_t last = 1; last <= 120; ++last) {
+                byte_feed feed{input};
+                feed.chunk = SOURCE_BUFFER_SIZE;
+                text_stream stream;
+                feed.attach(stream);
+                ASSERT_EQ(static_cast<long>(input.size()), source_refill(stream.bytes));
+                take_until taker{0, last};
+                SCOPED_TRACE("refused hit " + std::to_string(last));
+                EXPECT_EQ(SCAN_ENDED, scanner().scan(stream, wanted_all, take_until_last, &taker, nullptr));
+                EXPECT_EQ(last, taker.taken);
+                EXPECT_EQ(last * shape.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
+                EXPECT_EQ(last * static_cast<std::size_t>(std::count(shape.begin(), shape.end(), '\n')), stream.lines_taken);
+            }
+        }
+    });
+}
+
 // The fast scanner must pass over every plain record by itself, whatever
 // its shape, and stop exactly before the first record it cannot settle.
 TEST(scan_records, passes_over_every_plain_shape)
