@@ -77,6 +77,21 @@ std::size_t hand_on(const unsigned char* begin, const settled* batch, std::size_
 
 namespace {
 
+// The set bits of `bits`: the processor's POPCNT where the variant is built
+// for it, else a few word operations in line (the library's fallback is a
+// call).
+[[gnu::always_inline]] inline std::size_t count_bits(std::uint64_t bits)
+{
+#if defined(__POPCNT__)
+    return static_cast<std::size_t>(std::popcount(bits));
+#else
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+#endif
+}
+
 // The masks of the block at `at` that is first or last of the `size` bytes
 // at `begin`, from a copy: before the first, the scan begins a line, as if
 // after an LF; after the last stand bytes that give no bit.
@@ -103,8 +118,11 @@ template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned c
     const bool long_enough = (length >= hint.shortest) & !(hint.exact_length & (length != hint.shortest));
     if (!hint.pair)
         return long_enough;
-    if (hint.at_start)
-        return long_enough & (fold_byte(name[0]) == hint.first) & (fold_byte(name[1]) == hint.second);
+    if (hint.at_start) {
+        const bool first = fold_byte(name[0]) == hint.first;
+        const bool second = fold_byte(name[1]) == hint.second;
+        return long_enough & first & second;
+    }
     // The places that may begin the key; a longer name is simply asked about.
     const std::size_t starts = length - hint.shortest + 1;
     const std::uint64_t places = (std::uint64_t{1} << (starts & (PAIR_SPAN - 1))) - 1;
@@ -112,14 +130,12 @@ template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned c
     return long_enough & ((starts >= PAIR_SPAN) | paired);
 }
 
-// What the walk over quiet blocks needs of a block: its LFs, the LFs that
-// end empty lines and "--" lines, and bits that are set wherever the block
-// holds a "#" that begins a line or a bad byte (they may be set elsewhere
-// too: such a block is simply looked at more closely).
+// What the walk over quiet blocks needs of a block: its LFs, and bits
+// that are set wherever the block holds an LF that ends an empty line or a
+// "--" line, a "#" that begins a line or a bad byte (they may be set
+// elsewhere too: such a block is simply looked at more closely).
 struct quiet_bits {
     std::uint64_t lf;
-    std::uint64_t empty;
-    std::uint64_t separator;
     std::uint64_t other;
 };
 
@@ -129,7 +145,7 @@ template <block_bits (*Masks)(const unsigned char*)>
 [[gnu::always_inline]] inline quiet_bits quiet_of(const unsigned char* block)
 {
     const block_bits m = Masks(block);
-    return {m.lf, m.empty, m.separator, m.comment | m.bad};
+    return {m.lf, m.empty | m.separator | m.comment | m.bad};
 }
 
 constexpr std::size_t NO_LINE = ~std::size_t{0};
@@ -139,7 +155,7 @@ constexpr std::size_t NO_LINE = ~std::size_t{0};
 struct walk {
     std::size_t lines = 0;       // the lines that end before the block
     std::size_t lf_count = 0;    // the LFs before the block, comment lines' too
-    std::size_t line_start = 0;  // where the line that runs into the block begins
+    std::size_t dry = 0;         // the blocks with no LF just before the block
     std::uint64_t comment = 0;   // 1: that line is a comment line
     std::size_t first_bad = NO_LINE;  // the first line that is not plain
     // The record not yet settled: where it begins, the LFs before it, the
@@ -167,7 +183,7 @@ struct walk_place {
 // the block's last).
 [[gnu::always_inline]] inline std::size_t line_of(const walk& w, std::uint64_t ends, std::uint64_t lfs)
 {
-    return w.lines + static_cast<std::size_t>(std::popcount(ends & ((lfs & (0 - lfs)) - 1)));
+    return w.lines + count_bits(ends & ((lfs & (0 - lfs)) - 1));
 }
 
 // The first empty line among a record's text slots ends its text: of the
@@ -193,30 +209,42 @@ struct walk_place {
     }
 }
 
-// The end of the walk over a block at `at`: its lines counted, and where
-// the line that runs out of it begins (after its last LF, or where it
-// began if it has none). There is no branch on whether a block holds an
-// LF: with LZCNT the choice is a conditional move, and without it the
-// width of `lf | 1` (that of `lf` where it has a bit) needs no test for
-// zero.
-[[gnu::always_inline]] inline void count_block(walk& w, std::size_t at, std::uint64_t lf, std::uint64_t ends)
+// The end of the walk over a block: its lines counted, and whether it has
+// no LF.
+[[gnu::always_inline]] inline void count_block(walk& w, std::uint64_t lf, std::uint64_t ends)
 {
-    w.lines += static_cast<std::size_t>(std::popcount(ends));
-    w.lf_count += static_cast<std::size_t>(std::popcount(lf));
-#if defined(__LZCNT__)
-    const std::size_t after_last = at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf));
-    w.line_start = lf != 0 ? after_last : w.line_start;
-#else
-    const std::size_t after_last = (at + static_cast<std::size_t>(std::bit_width(lf | 1))) & (std::size_t{0} - (lf != 0));
-    w.line_start = after_last > w.line_start ? after_last : w.line_start;
-#endif
+    w.lines += count_bits(ends);
+    w.lf_count += count_bits(lf);
+    w.dry = (w.dry + 1) & (std::size_t{0} - (lf == 0));
 }
 
-// The line that runs into the block at `at` is too long when its LF (or
-// the block's end, where it has none) is too far from its start.
-[[gnu::always_inline]] inline bool runs_too_long(const walk& w, std::size_t at, std::uint64_t lf)
+// Whether the line that runs into the block at `at`, whose LFs are `lf`, is
+// too long: its LF (or the block's end, where it has none) too far from
+// its start. A line that has run through fewer than two blocks with no LF
+// is not (it began at most 63 bytes before the block before); for one that
+// has, where it begins is found by looking back for the LF before it (or
+// the scan's start), no further than makes a line too long.
+template <std::uint64_t (*Lfs)(const unsigned char*)>
+[[gnu::always_inline]] inline bool runs_too_long(const walk& w, const unsigned char* begin, std::size_t at,
+                                                 std::uint64_t lf)
 {
-    return at + static_cast<std::size_t>(std::countr_zero(lf)) - w.line_start > PLAIN_LINE;
+    static_assert((SCAN_BLOCK - 1) + 2 * SCAN_BLOCK <= PLAIN_LINE,
+                  "a line that has run through fewer than two blocks with no LF is not too long");
+    if (w.dry < 2) [[likely]]
+        return false;
+    const std::size_t line_end = at + static_cast<std::size_t>(std::countr_zero(lf));
+    std::size_t line_start = 0;
+    for (std::size_t from = at; from != 0 && line_end - from <= PLAIN_LINE;) {
+        const std::size_t block = from >= SCAN_BLOCK ? from - SCAN_BLOCK : 0;
+        const std::uint64_t before = Lfs(begin + block) & ((std::uint64_t{1} << (from - block - 1) << 1) - 1);
+        if (before != 0) {
+            line_start = block + static_cast<std::size_t>(std::bit_width(before));
+            break;
+        }
+        from = block;
+        line_start = from;
+    }
+    return line_end - line_start > PLAIN_LINE;
 }
 
 // The records that end in the block at `at`, whose LFs that end lines are
@@ -262,7 +290,7 @@ template <std::uint64_t (*Lfs)(const unsigned char*),
         const std::size_t name_length = name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
         const std::size_t text = w.text;
         w.record = at + bit + 1;
-        w.record_lfs = w.lf_count + static_cast<std::size_t>(std::popcount(lf & ((std::uint64_t{2} << bit) - 1)));
+        w.record_lfs = w.lf_count + count_bits(lf & ((std::uint64_t{2} << bit) - 1));
         w.record_line = line + 1;
         w.text = TEXT_LINES;
         // Records whose names cannot be wanted are not handed on.
@@ -278,51 +306,40 @@ template <std::uint64_t (*Lfs)(const unsigned char*),
     return true;
 }
 
-// The walk over the blocks from `at` on that hold no comment line, no bad
-// byte, no line too long and no empty name or type line, settling the
-// records that end in them. Returns where the first other block begins (or
-// the one where a record cannot be settled, or where the batch filled), or
-// where the blocks whole before `end` end. It calls nothing and works on a
-// copy of the walk's state, so that the compiler keeps it in registers.
-template <quiet_bits (*Quiet)(const unsigned char*), std::uint64_t (*Lfs)(const unsigned char*),
+// The walk over the blocks from `at` on, as far as it goes without a
+// comment line, a bad byte or a line that may be too long: most blocks are
+// quiet (no empty line, no "--" line) and have their lines counted in a
+// loop of their own; in the others the text's end is found and records are
+// settled. Returns where the first block it leaves begins (or the one after
+// the block that filled the batch), or where the blocks whole before `end`
+// end. It calls nothing and works on a copy of the walk's state, so that
+// the compiler keeps what it needs in registers.
+template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const unsigned char*),
+          std::uint64_t (*Lfs)(const unsigned char*),
           std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
 [[gnu::noinline]] std::size_t quiet_blocks(const walk_place& to, std::size_t at, std::size_t end, walk& state)
 {
     walk w = state;
     for (;;) {
-        // The blocks that end no record, in a loop of their own, so that
-        // the compiler keeps what it needs in registers.
-        quiet_bits m{};
-        bool other = false;
         for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
             __builtin_prefetch(to.begin + at + PREFETCH);
-            m = Quiet(to.begin + at);
-            const std::uint64_t lf = m.lf;
-            other = (m.other | w.comment | runs_too_long(w, at, lf)) != 0;
-            if (other | (m.separator != 0))
+            const quiet_bits q = Quiet(to.begin + at);
+            if ((q.other | w.comment | (w.dry >= 2)) != 0)
                 break;
-            // The first empty line of the block, as find_text_end takes it;
-            // after an empty name or type line, the block is left to the
-            // caller.
-            const std::uint64_t first = m.empty;
-            const std::size_t none = std::size_t{first == 0} << 40;
-            const std::size_t place = line_of(w, lf, first) - w.record_line;
-            other = (place | none) < PLACE_TEXT;
-            if (other)
-                break;
-            const std::size_t slot = (place - PLACE_TEXT) | none | ((w.text ^ TEXT_LINES) << 40);
-            w.text = slot < TEXT_LINES ? slot : w.text;
-            count_block(w, at, lf, lf);
+            count_block(w, q.lf, q.lf);
         }
-        if (other || at + SCAN_BLOCK > end)
+        if (at + SCAN_BLOCK > end || (w.comment | (w.dry >= 2)) != 0)
             break;
-        // A block where records end; after the one that fills the batch,
-        // the batch is handed on.
+        const block_bits m = Masks(to.begin + at);
+        if ((m.comment | m.bad) != 0)
+            break;
+        // Where a record cannot be settled, the block is left to the
+        // caller as it was.
         walk next = w;
         if (!settle_records<Lfs, Pairs>(next, to, at, m.lf, m.lf, m.empty, m.separator))
             break;
         w = next;
-        count_block(w, at, m.lf, m.lf);
+        count_block(w, m.lf, m.lf);
         at += SCAN_BLOCK;
         if (w.full)
             break;
@@ -367,7 +384,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     // Any block, from all of its bits; false when the scan stops there.
     auto step = [&](std::size_t at, const block_bits& m) {
         const std::uint64_t lf = m.lf;
-        const bool long_line = runs_too_long(w, at, lf);
+        const bool long_line = runs_too_long<Lfs>(w, begin, at, lf);
         std::uint64_t ends = lf;  // the LFs that end lines, comment lines' left out
         if ((m.comment | w.comment | m.bad | long_line) != 0) {
             // A comment line's "#" added to the bytes that are no LF carries
@@ -388,7 +405,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
             stop = SCAN_EXACT;
             return false;
         }
-        count_block(w, at, lf, ends);
+        count_block(w, lf, ends);
         return true;
     };
 
@@ -404,7 +421,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
             at += SCAN_BLOCK;
         }
         while (go && !w.full && at + SCAN_BLOCK <= size) {
-            at = quiet_blocks<Quiet, Lfs, Pairs>(to, at, size, w);
+            at = quiet_blocks<Masks, Quiet, Lfs, Pairs>(to, at, size, w);
             if (w.full || at + SCAN_BLOCK > size)
                 break;
             go = step(at, Masks(begin + at));
