@@ -49,6 +49,27 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
     return m;
 }
 
+// The quiet_bits of a block from fewer compares than its block_bits, 32
+// bytes at a time with the bytes one and two before them loaded too: an LF
+// with an LF or a "-" one or two bytes before it may end an empty line or a
+// "--" line, and any "#" may begin a comment line.
+[[gnu::always_inline]] inline quiet_bits avx2_quiet(const unsigned char* block)
+{
+    quiet_bits q{};
+    for (int i = 0; i < 2; ++i) {
+        const unsigned char* at = block + 32 * i;
+        const __m256i lf = equal(at, LF);
+        const __m256i near = _mm256_or_si256(_mm256_or_si256(equal(at - 1, LF), equal(at - 1, '-')),
+                                             _mm256_or_si256(equal(at - 2, LF), equal(at - 2, '-')));
+        const __m256i hard =
+            _mm256_or_si256(_mm256_or_si256(equal(at, 0), equal(at, CTRL_Z)),
+                            _mm256_or_si256(equal(at, COMMENT_MARK), _mm256_andnot_si256(lf, equal(at - 1, CR))));
+        q.lf |= bits_of(lf, i);
+        q.other |= bits_of(_mm256_or_si256(_mm256_and_si256(lf, near), hard), i);
+    }
+    return q;
+}
+
 [[gnu::always_inline]] inline std::uint64_t avx2_lfs(const unsigned char* at)
 {
     return bits_of(equal(at, LF), 0) | bits_of(equal(at + 32, LF), 1);
@@ -56,7 +77,7 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
 
 int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx2_masks, quiet_of<avx2_masks>, avx2_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx2_masks, avx2_quiet, avx2_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX2{"avx2", avx2_scan, avx2_folded_pairs};

@@ -33,6 +33,41 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
     return bits_of_raw(r, block);
 }
 
+// sse2_masks in a function of its own, for the blocks that are not quiet:
+// where they are in line, the compiler shares their compares with those of
+// sse2_quiet and keeps them on the stack for every block.
+[[gnu::noinline]] block_bits sse2_masks_apart(const unsigned char* block)
+{
+    return sse2_masks(block);
+}
+
+// The quiet_bits of a block from fewer compares than its block_bits, 16
+// bytes at a time with the bytes one and two before them loaded too: an LF
+// with an LF or a "-" one or two bytes before it may end an empty line or a
+// "--" line, and any "#" may begin a comment line.
+[[gnu::always_inline]] inline quiet_bits sse2_quiet(const unsigned char* block)
+{
+    auto equal = [](__m128i bytes, unsigned char value) {
+        return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(value)));
+    };
+    quiet_bits q{};
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* at = block + 16 * i;
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 2));
+        const __m128i lf = equal(b0, LF);
+        const __m128i near = _mm_or_si128(_mm_or_si128(equal(b1, LF), equal(b1, '-')),
+                                          _mm_or_si128(equal(b2, LF), equal(b2, '-')));
+        const __m128i hard = _mm_or_si128(_mm_or_si128(equal(b0, 0), equal(b0, CTRL_Z)),
+                                          _mm_or_si128(equal(b0, COMMENT_MARK), _mm_andnot_si128(lf, equal(b1, CR))));
+        const __m128i other = _mm_or_si128(_mm_and_si128(lf, near), hard);
+        q.lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lf))) << (16 * i);
+        q.other |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(other))) << (16 * i);
+    }
+    return q;
+}
+
 [[gnu::always_inline]] inline std::uint64_t sse2_lfs(const unsigned char* at)
 {
     std::uint64_t bits = 0;
@@ -45,7 +80,7 @@ std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, un
 
 int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<sse2_masks, quiet_of<sse2_masks>, sse2_lfs, sse2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<sse2_masks_apart, sse2_quiet, sse2_lfs, sse2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 // fold_byte on 16 bytes: the capitals are the bytes above 0x40 and below
