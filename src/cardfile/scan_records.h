@@ -169,6 +169,9 @@ struct walk {
     // no room for the records of another block.
     std::size_t batched = 0;
     bool full = false;
+    // Whether a record cannot be settled where it stands: the scan stops
+    // before it.
+    bool stuck = false;
 };
 
 // What a walk reads and writes besides its state.
@@ -312,8 +315,9 @@ template <std::uint64_t (*Lfs)(const unsigned char*),
 // loop of their own; in the others the text's end is found and records are
 // settled. Returns where the first block it leaves begins (or the one after
 // the block that filled the batch), or where the blocks whole before `end`
-// end. It calls nothing and works on a copy of the walk's state, so that
-// the compiler keeps what it needs in registers.
+// end; where a record cannot be settled, it marks the walk stuck. It calls
+// nothing and works on a copy of the walk's state, so that the compiler
+// keeps what it needs in registers.
 template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const unsigned char*),
           std::uint64_t (*Lfs)(const unsigned char*),
           std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
@@ -333,12 +337,10 @@ template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const u
         const block_bits m = Masks(to.begin + at);
         if ((m.comment | m.bad) != 0)
             break;
-        // Where a record cannot be settled, the block is left to the
-        // caller as it was.
-        walk next = w;
-        if (!settle_records<Lfs, Pairs>(next, to, at, m.lf, m.lf, m.empty, m.separator))
+        if (!settle_records<Lfs, Pairs>(w, to, at, m.lf, m.lf, m.empty, m.separator)) {
+            w.stuck = true;
             break;
-        w = next;
+        }
         count_block(w, m.lf, m.lf);
         at += SCAN_BLOCK;
         if (w.full)
@@ -422,6 +424,11 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         }
         while (go && !w.full && at + SCAN_BLOCK <= size) {
             at = quiet_blocks<Masks, Quiet, Lfs, Pairs>(to, at, size, w);
+            if (w.stuck) {
+                stop = SCAN_EXACT;
+                go = false;
+                break;
+            }
             if (w.full || at + SCAN_BLOCK > size)
                 break;
             go = step(at, Masks(begin + at));
