@@ -7,12 +7,14 @@
 // the block looked at too, come the LFs that end an empty line, those that
 // end a line "--", the "#"s that begin a comment line, and the bytes that
 // keep a line from being plain (a zero, a Ctrl-Z, the byte after a lone
-// CR). Most blocks hold none of these but LFs: the walk counts their lines
-// and goes on. An LF that ends an empty line or a "--" line settles where
-// a record's text ends or whether the record ends there, from its line's
-// number within the record; a block with anything else in it (a comment
-// line, a bad byte, a line too long) is looked at more closely. No line is
-// looked at on its own but the name, and the lines of a wanted record.
+// CR). Most blocks hold none of these but LFs, which a variant's quiet
+// bits tell from fewer compares: the walk counts their lines and goes on.
+// An LF that ends an empty line or a "--" line settles where a record's
+// text ends or whether the record ends there, from its line's number
+// within the record; a block with anything else in it (a comment line, a
+// bad byte, a line that may be too long) is looked at more closely. No
+// line is looked at on its own but the name, and the lines of a wanted
+// record.
 #pragma once
 
 #include <bit>
