@@ -132,12 +132,13 @@ template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned c
     return long_enough & ((starts >= PAIR_SPAN) | paired);
 }
 
-// What the walk over quiet blocks needs of a block: its LFs, and bits
-// that are set wherever the block holds an LF that ends an empty line or a
-// "--" line, a "#" that begins a line or a bad byte (they may be set
-// elsewhere too: such a block is simply looked at more closely).
+// What the walk over quiet blocks needs of a block: its LFs, the LFs that
+// end empty lines, and bits that are set wherever the block holds an LF
+// that ends a "--" line, a "#" that begins a line or a bad byte (they may
+// be set elsewhere too: such a block is simply looked at more closely).
 struct quiet_bits {
     std::uint64_t lf;
+    std::uint64_t empty;
     std::uint64_t other;
 };
 
@@ -147,7 +148,7 @@ template <block_bits (*Masks)(const unsigned char*)>
 [[gnu::always_inline]] inline quiet_bits quiet_of(const unsigned char* block)
 {
     const block_bits m = Masks(block);
-    return {m.lf, m.empty | m.separator | m.comment | m.bad};
+    return {m.lf, m.empty, m.separator | m.comment | m.bad};
 }
 
 constexpr std::size_t NO_LINE = ~std::size_t{0};
@@ -314,8 +315,8 @@ template <std::uint64_t (*Lfs)(const unsigned char*),
 // The walk over the blocks from `at` on, as far as it goes without a
 // comment line, a bad byte or a line that may be too long: most blocks are
 // quiet (no empty line, no "--" line) and have their lines counted in a
-// loop of their own; in the others the text's end is found and records are
-// settled. Returns where the first block it leaves begins (or the one after
+// loop of their own; in the others the text's end is found, from the quiet
+// bits where they hold nothing but empty lines, and records are settled. Returns where the first block it leaves begins (or the one after
 // the block that filled the batch), or where the blocks whole before `end`
 // end; where a record cannot be settled, it marks the walk stuck. It calls
 // nothing and works on a copy of the walk's state, so that the compiler
@@ -327,15 +328,23 @@ template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const u
 {
     walk w = state;
     for (;;) {
+        quiet_bits q{};
         for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
             __builtin_prefetch(to.begin + at + PREFETCH);
-            const quiet_bits q = Quiet(to.begin + at);
-            if ((q.other | w.comment | (w.dry >= 2)) != 0)
+            q = Quiet(to.begin + at);
+            if ((q.empty | q.other | w.comment | (w.dry >= 2)) != 0)
                 break;
             count_block(w, q.lf, q.lf);
         }
         if (at + SCAN_BLOCK > end || (w.comment | (w.dry >= 2)) != 0)
             break;
+        // A block with empty lines and nothing else ends no record.
+        if (q.other == 0) {
+            find_text_end(w, q.lf, q.empty);
+            count_block(w, q.lf, q.lf);
+            at += SCAN_BLOCK;
+            continue;
+        }
         const block_bits m = Masks(to.begin + at);
         if ((m.comment | m.bad) != 0)
             break;

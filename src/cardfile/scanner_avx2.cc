@@ -51,21 +51,23 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
 
 // The quiet_bits of a block from fewer compares than its block_bits, 32
 // bytes at a time with the bytes one and two before them loaded too: an LF
-// with an LF or a "-" one or two bytes before it may end an empty line or a
-// "--" line, and any "#" may begin a comment line.
+// with a "-" one or two bytes before it may end a "--" line, and any "#"
+// may begin a comment line.
 [[gnu::always_inline]] inline quiet_bits avx2_quiet(const unsigned char* block)
 {
     quiet_bits q{};
     for (int i = 0; i < 2; ++i) {
         const unsigned char* at = block + 32 * i;
         const __m256i lf = equal(at, LF);
-        const __m256i near = _mm256_or_si256(_mm256_or_si256(equal(at - 1, LF), equal(at - 1, '-')),
-                                             _mm256_or_si256(equal(at - 2, LF), equal(at - 2, '-')));
-        const __m256i hard =
-            _mm256_or_si256(_mm256_or_si256(equal(at, 0), equal(at, CTRL_Z)),
-                            _mm256_or_si256(equal(at, COMMENT_MARK), _mm256_andnot_si256(lf, equal(at - 1, CR))));
+        const __m256i lf2 = equal(at - 2, LF);
+        const __m256i cr1 = equal(at - 1, CR);
+        const __m256i empty = _mm256_and_si256(lf, _mm256_or_si256(equal(at - 1, LF), _mm256_and_si256(cr1, lf2)));
+        const __m256i dashes = _mm256_and_si256(lf, _mm256_or_si256(equal(at - 1, '-'), equal(at - 2, '-')));
+        const __m256i hard = _mm256_or_si256(_mm256_or_si256(equal(at, 0), equal(at, CTRL_Z)),
+                                             _mm256_or_si256(equal(at, COMMENT_MARK), _mm256_andnot_si256(lf, cr1)));
         q.lf |= bits_of(lf, i);
-        q.other |= bits_of(_mm256_or_si256(_mm256_and_si256(lf, near), hard), i);
+        q.empty |= bits_of(empty, i);
+        q.other |= bits_of(_mm256_or_si256(dashes, hard), i);
     }
     return q;
 }

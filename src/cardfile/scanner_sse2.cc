@@ -43,12 +43,15 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
 
 // The quiet_bits of a block from fewer compares than its block_bits, 16
 // bytes at a time with the bytes one and two before them loaded too: an LF
-// with an LF or a "-" one or two bytes before it may end an empty line or a
-// "--" line, and any "#" may begin a comment line.
+// with a "-" one or two bytes before it may end a "--" line, and any "#"
+// may begin a comment line.
 [[gnu::always_inline]] inline quiet_bits sse2_quiet(const unsigned char* block)
 {
     auto equal = [](__m128i bytes, unsigned char value) {
         return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(value)));
+    };
+    auto bits = [](__m128i bytes, int quarter) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * quarter);
     };
     quiet_bits q{};
     for (int i = 0; i < 4; ++i) {
@@ -57,13 +60,14 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
         const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
         const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 2));
         const __m128i lf = equal(b0, LF);
-        const __m128i near = _mm_or_si128(_mm_or_si128(equal(b1, LF), equal(b1, '-')),
-                                          _mm_or_si128(equal(b2, LF), equal(b2, '-')));
+        const __m128i cr1 = equal(b1, CR);
+        const __m128i empty = _mm_and_si128(lf, _mm_or_si128(equal(b1, LF), _mm_and_si128(cr1, equal(b2, LF))));
+        const __m128i dashes = _mm_and_si128(lf, _mm_or_si128(equal(b1, '-'), equal(b2, '-')));
         const __m128i hard = _mm_or_si128(_mm_or_si128(equal(b0, 0), equal(b0, CTRL_Z)),
-                                          _mm_or_si128(equal(b0, COMMENT_MARK), _mm_andnot_si128(lf, equal(b1, CR))));
-        const __m128i other = _mm_or_si128(_mm_and_si128(lf, near), hard);
-        q.lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lf))) << (16 * i);
-        q.other |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(other))) << (16 * i);
+                                          _mm_or_si128(equal(b0, COMMENT_MARK), _mm_andnot_si128(lf, cr1)));
+        q.lf |= bits(lf, i);
+        q.empty |= bits(empty, i);
+        q.other |= bits(_mm_or_si128(dashes, hard), i);
     }
     return q;
 }
