@@ -133,13 +133,15 @@ template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned c
 }
 
 // What the walk over quiet blocks needs of a block: its LFs, the LFs that
-// end empty lines, and bits that are set wherever the block holds an LF
-// that ends a "--" line, a "#" that begins a line or a bad byte (they may
-// be set elsewhere too: such a block is simply looked at more closely).
+// end empty lines, LFs that may end a "--" line (all that do, and maybe
+// others), and bits that are set wherever the block holds a "#" that
+// begins a line or a bad byte (and maybe elsewhere: such a block is simply
+// looked at more closely).
 struct quiet_bits {
     std::uint64_t lf;
     std::uint64_t empty;
-    std::uint64_t other;
+    std::uint64_t dashes;
+    std::uint64_t hard;
 };
 
 // quiet_bits from a variant's block_bits, for the variants that have no
@@ -148,7 +150,7 @@ template <block_bits (*Masks)(const unsigned char*)>
 [[gnu::always_inline]] inline quiet_bits quiet_of(const unsigned char* block)
 {
     const block_bits m = Masks(block);
-    return {m.lf, m.empty, m.separator | m.comment | m.bad};
+    return {m.lf, m.empty, m.separator, m.comment | m.bad};
 }
 
 constexpr std::size_t NO_LINE = ~std::size_t{0};
@@ -312,11 +314,23 @@ template <std::uint64_t (*Lfs)(const unsigned char*),
     return true;
 }
 
+// Whether the LF at `lf` ends a line "--" (with a CR before its LF or not):
+// the four bytes before it, as one word, are LF "-" "-" CR, or end in LF
+// "-" "-". At least LOOK_BACK bytes before `lf` may be read.
+[[gnu::always_inline]] inline bool ends_separator(const unsigned char* lf)
+{
+    const unsigned char before[LOOK_BACK] = {LF, '-', '-', CR};
+    unsigned char seen[LOOK_BACK];
+    std::memcpy(seen, lf - LOOK_BACK, LOOK_BACK);
+    return std::memcmp(seen, before, LOOK_BACK) == 0 || std::memcmp(seen + 1, before, LOOK_BACK - 1) == 0;
+}
+
 // The walk over the blocks from `at` on, as far as it goes without a
 // comment line, a bad byte or a line that may be too long: most blocks are
 // quiet (no empty line, no "--" line) and have their lines counted in a
-// loop of their own; in the others the text's end is found, from the quiet
-// bits where they hold nothing but empty lines, and records are settled. Returns where the first block it leaves begins (or the one after
+// loop of their own; in the others the text's end is found and records are
+// settled, from the quiet bits where the block has no comment line and no
+// bad byte. Returns where the first block it leaves begins (or the one after
 // the block that filled the batch), or where the blocks whole before `end`
 // end; where a record cannot be settled, it marks the walk stuck. It calls
 // nothing and works on a copy of the walk's state, so that the compiler
@@ -332,27 +346,32 @@ template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const u
         for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
             __builtin_prefetch(to.begin + at + PREFETCH);
             q = Quiet(to.begin + at);
-            if ((q.empty | q.other | w.comment | (w.dry >= 2)) != 0)
+            if ((q.empty | q.dashes | q.hard | w.comment | (w.dry >= 2)) != 0)
                 break;
             count_block(w, q.lf, q.lf);
         }
         if (at + SCAN_BLOCK > end || (w.comment | (w.dry >= 2)) != 0)
             break;
-        // A block with empty lines and nothing else ends no record.
-        if (q.other == 0) {
-            find_text_end(w, q.lf, q.empty);
-            count_block(w, q.lf, q.lf);
-            at += SCAN_BLOCK;
-            continue;
+        // A block with no comment line and no bad byte is settled from its
+        // quiet bits, its "--" lines told by the four bytes before each LF
+        // that may end one.
+        std::uint64_t separators = 0;
+        if (q.hard == 0) {
+            for (std::uint64_t maybe = q.dashes; maybe != 0; maybe &= maybe - 1)
+                separators |= ends_separator(to.begin + at + static_cast<std::size_t>(std::countr_zero(maybe)))
+                                  ? maybe & (0 - maybe)
+                                  : 0;
+        } else {
+            const block_bits m = Masks(to.begin + at);
+            if ((m.comment | m.bad) != 0)
+                break;
+            separators = m.separator;
         }
-        const block_bits m = Masks(to.begin + at);
-        if ((m.comment | m.bad) != 0)
-            break;
-        if (!settle_records<Lfs, Pairs>(w, to, at, m.lf, m.lf, m.empty, m.separator)) {
+        if (!settle_records<Lfs, Pairs>(w, to, at, q.lf, q.lf, q.empty, separators)) {
             w.stuck = true;
             break;
         }
-        count_block(w, m.lf, m.lf);
+        count_block(w, q.lf, q.lf);
         at += SCAN_BLOCK;
         if (w.full)
             break;

@@ -67,7 +67,8 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
                                              _mm256_or_si256(equal(at, COMMENT_MARK), _mm256_andnot_si256(lf, cr1)));
         q.lf |= bits_of(lf, i);
         q.empty |= bits_of(empty, i);
-        q.other |= bits_of(_mm256_or_si256(dashes, hard), i);
+        q.dashes |= bits_of(dashes, i);
+        q.hard |= bits_of(hard, i);
     }
     return q;
 }

@@ -64,7 +64,7 @@ namespace {
     const __mmask64 odd = _kor_mask64(_kor_mask64(_mm512_testn_epi8_mask(b0, b0),
                                                   _mm512_cmpeq_epi8_mask(b0, _mm512_set1_epi8(CTRL_Z))),
                                       _kor_mask64(_mm512_cmpeq_epi8_mask(b0, _mm512_set1_epi8(COMMENT_MARK)), lone_cr));
-    return {_cvtmask64_u64(lf0), _cvtmask64_u64(empty), _cvtmask64_u64(_kor_mask64(dashes, odd))};
+    return {_cvtmask64_u64(lf0), _cvtmask64_u64(empty), _cvtmask64_u64(dashes), _cvtmask64_u64(odd)};
 }
 
 [[gnu::always_inline]] inline std::uint64_t avx512_lfs(const unsigned char* at)

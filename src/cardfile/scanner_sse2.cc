@@ -67,7 +67,8 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
                                           _mm_or_si128(equal(b0, COMMENT_MARK), _mm_andnot_si128(lf, cr1)));
         q.lf |= bits(lf, i);
         q.empty |= bits(empty, i);
-        q.other |= bits(_mm_or_si128(dashes, hard), i);
+        q.dashes |= bits(dashes, i);
+        q.hard |= bits(hard, i);
     }
     return q;
 }
