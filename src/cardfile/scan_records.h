@@ -315,7 +315,7 @@ template <std::uint64_t (*Lfs)(const unsigned char*),
 }
 
 // Whether the LF at `lf` ends a line "--" (with a CR before its LF or not):
-// the four bytes before it, as one word, are LF "-" "-" CR, or end in LF
+// the four bytes before it are LF "-" "-" CR, or the last three of them LF
 // "-" "-". At least LOOK_BACK bytes before `lf` may be read.
 [[gnu::always_inline]] inline bool ends_separator(const unsigned char* lf)
 {
