@@ -255,15 +255,21 @@ CASES = [
 ]
 
 
+def write_files(scratch, files):
+    """Writes `files` (name: bytes; a name ending in "/" is a directory)
+    into the directory `scratch`."""
+    for name, data in files.items():
+        path = os.path.join(scratch, name)
+        if name.endswith("/"):
+            os.mkdir(path)
+        else:
+            with open(path, "wb") as f:
+                f.write(data)
+
+
 def run(program, arguments, files, stdin=b""):
     with tempfile.TemporaryDirectory() as scratch:
-        for name, data in files.items():
-            path = os.path.join(scratch, name)
-            if name.endswith("/"):
-                os.mkdir(path)
-            else:
-                with open(path, "wb") as f:
-                    f.write(data)
+        write_files(scratch, files)
         done = subprocess.run([program, *arguments], cwd=scratch, capture_output=True, timeout=20, input=stdin,
                               env=dict(os.environ, LC_ALL="C"))
     return done.stdout.decode("cp932", "replace").split("\n")[:-1], done.returncode, done.stderr

@@ -13,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 
+from check_cases import write_files
+
 CARD = b"One\r\nIce\r\nEnd the run.\r\n\r\n\r\nA. Painter\r\nC\r\n--\r\n"
 BROKEN = b"One\r\nIce\r\n\r\n\r\nA. Painter\r\nC\r\n---\r\n"
 HELP_START = b"Usage: qfind-check [OPTION]... [FILE]...\n"
@@ -23,13 +25,7 @@ DUPLICATE_NOTE = b'list.txt:9:1: note: the same name as the card from line 1: "O
 
 def run(program, arguments, files=None, stdin=b"", env=None, **kwargs):
     with tempfile.TemporaryDirectory() as scratch:
-        for name, data in (files or {}).items():
-            path = os.path.join(scratch, name)
-            if name.endswith("/"):
-                os.mkdir(path)
-            else:
-                with open(path, "wb") as f:
-                    f.write(data)
+        write_files(scratch, files or {})
         environment = dict(os.environ, LC_ALL="C")
         environment.pop("QFIND_ENCODING", None)
         environment.update(env or {})

@@ -17,7 +17,7 @@ import os
 import shlex
 import sys
 
-from qfind_e2e import BANNER, FORMAT, SIDE, Case, run_case, sj
+from qfind_e2e import BANNER, FORMAT, SIDE, Case, report, run_case, sj
 
 HELP = [
     "使い方：",
@@ -78,11 +78,7 @@ def main():
     command = shlex.split(options.emulator) + [os.path.abspath(options.program)]
     failed = 0
     for c in cases(options.version, options.editing):
-        problems = run_case(c, command, options.line_end, len(command) > 1)
-        print(("FAIL " if problems else "ok   ") + c.name)
-        for line in problems:
-            print("     " + line)
-        failed += bool(problems)
+        failed += report(c.name, run_case(c, command, options.line_end, len(command) > 1))
     return 1 if failed else 0
 
 

@@ -435,6 +435,16 @@ def visible(data):
     return lines
 
 
+def report(name, problems):
+    """Prints how the case `name` went, with its problems (lines) under
+    it, and returns whether it failed."""
+    print(("FAIL " if problems else "ok   ") + name)
+    for line in problems:
+        print("     " + line)
+    sys.stdout.flush()
+    return bool(problems)
+
+
 def environment(locale=None):
     """The environment of a run: this one without its locale settings, and
     then LC_ALL=C and QFIND_ENCODING=cp932 (the output bytes mean the same
@@ -521,12 +531,7 @@ def main():
     chosen = [c for c in chosen if c not in skipped]
     failed = 0
     for c in chosen:
-        problems = run_case(c, command, options.line_end, emulated, options.system)
-        print(("FAIL " if problems else "ok   ") + c.name)
-        for line in problems:
-            print("     " + line)
-        failed += bool(problems)
-        sys.stdout.flush()
+        failed += report(c.name, run_case(c, command, options.line_end, emulated, options.system))
     print(f"{len(chosen) - failed} passed, {failed} failed, {len(skipped)} skipped")
     return 1 if failed else 0
 

@@ -22,7 +22,7 @@ import traceback
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from qfind_e2e import BANNER, FORMAT, PAGER, PROMPT, Card, card_list, shown  # noqa: E402
+from qfind_e2e import BANNER, FORMAT, PAGER, PROMPT, Card, card_list, report, shown  # noqa: E402
 from qfind_terminal import Keys, run_case  # noqa: E402
 from qfind_terminal import Case as TerminalCase  # noqa: E402
 
@@ -440,21 +440,13 @@ def main():
             for run in runs:
                 run.close()
             shutil.rmtree(scratch, ignore_errors=True)
-        print(("FAIL " if problem else "ok   ") + name)
-        for line in (problem or "").split("\n"):
-            if line:
-                print("     " + line)
-        failed += bool(problem)
-        sys.stdout.flush()
+        lines = [line for line in (problem or "").split("\n") if line]
+        failed += report(name, lines or ([problem] if problem else []))
     for plain in PLAIN_CASES:
         if options.select not in plain.name:
             continue
         chosen += 1
-        problems = run_case(program, plain)
-        print(("FAIL " if problems else "ok   ") + plain.name)
-        for line in problems:
-            print("     " + line)
-        failed += bool(problems)
+        failed += report(plain.name, run_case(program, plain))
     shutil.rmtree(bin_dir, ignore_errors=True)
     print(f"{chosen - failed} passed, {failed} failed, {chosen} cases")
     return 1 if failed or not chosen else 0

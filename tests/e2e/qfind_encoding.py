@@ -18,7 +18,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from qfind_e2e import (ABC, BANNER, PAGER, PROMPT, RULE, Card, card_list, shown, sj,  # noqa: E402
+from qfind_e2e import (ABC, BANNER, PAGER, PROMPT, RULE, Card, card_list, report, shown, sj,  # noqa: E402
                        visible)
 from qfind_terminal import CTRL_D, Case, Keys, run_case  # noqa: E402
 
@@ -146,12 +146,7 @@ def main():
     chosen = [(name, run) for name, run in runs if options.select in name]
     failed = 0
     for name, run in chosen:
-        problems = run()
-        print(("FAIL " if problems else "ok   ") + name)
-        for line in problems:
-            print("     " + line)
-        failed += bool(problems)
-        sys.stdout.flush()
+        failed += report(name, run())
     print(f"{len(chosen) - failed} passed, {failed} failed, {len(chosen)} cases")
     return 1 if failed or not chosen else 0
 

@@ -37,7 +37,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from qfind_e2e import (ABC, BANNER, FORMAT, PAGER, PROMPT, Card, card_list,  # noqa: E402
-                       environment, shown, sj, visible)
+                       environment, report, shown, sj, visible)
 
 WAIT = 10      # seconds: the longest wait for output or for the end
 SETTLE = 0.15  # seconds of quiet before each key
@@ -416,12 +416,7 @@ def main():
         sys.exit(f"no case name holds {options.select!r}")
     failed = 0
     for c in chosen:
-        problems = run_case(program, c)
-        print(("FAIL " if problems else "ok   ") + c.name)
-        for line in problems:
-            print("     " + line)
-        failed += bool(problems)
-        sys.stdout.flush()
+        failed += report(c.name, run_case(program, c))
     print(f"{len(chosen) - failed} passed, {failed} failed, {len(chosen)} cases")
     return 1 if failed else 0
 

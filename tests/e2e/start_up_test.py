@@ -18,7 +18,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from qfind_e2e import BANNER, RULE, Card, card_list, out, shown, sj, visible  # noqa: E402
+from qfind_e2e import BANNER, RULE, Card, card_list, out, report, shown, sj, visible  # noqa: E402
 from information_test import HELP  # noqa: E402
 
 PATH = os.environ.get("PATH", "/usr/bin:/bin")
@@ -132,11 +132,7 @@ def main():
         if run.preload and not options.no_converter:
             print("skip " + run.name + " (no --no-converter)")
             continue
-        problems = check(program, run, os.path.abspath(options.no_converter or ""))
-        print(("FAIL " if problems else "ok   ") + run.name)
-        for line in problems:
-            print("     " + line)
-        failed += bool(problems)
+        failed += report(run.name, check(program, run, os.path.abspath(options.no_converter or "")))
     return 1 if failed else 0
 
 
