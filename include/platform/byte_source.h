@@ -13,16 +13,15 @@ namespace qfind {
 // supply exact bytes and failures of their own.
 using byte_supply = long (*)(void* context, unsigned char* into, std::size_t capacity);
 
-// The bytes a supply fills at most in one read.
-inline constexpr std::size_t SOURCE_BUFFER_SIZE = 64 * 1024;
+// The bytes a supply fills at most in one read. Reads of a regular file this
+// large cost as little of the system's time per byte as a mapped file
+// would, and the buffer stays within the processor's second-level cache;
+// it is all the memory a card list takes, whatever the list's size.
+inline constexpr std::size_t SOURCE_BUFFER_SIZE = 256 * 1024;
 
 // After the last byte of a span there are always this many readable bytes
 // (whatever they hold), so that a scan may look a block past its end.
 inline constexpr std::size_t SOURCE_SLACK = 64;
-
-// How much of a regular file is seen at a time, mapped into memory instead
-// of copied out by reads. Tests set it smaller to move the window's edges.
-extern std::size_t source_window_size;
 
 struct byte_source {
     const unsigned char* next = nullptr;   // first byte not yet taken
@@ -33,13 +32,6 @@ struct byte_source {
     int fd = -1;                           // owned descriptor, or -1
     byte_supply supply = nullptr;
     void* context = nullptr;
-    // A regular file opened by name is seen through a window mapped at
-    // `window` (null when it is read into `buffer`): `mapped` bytes of it,
-    // from `window_offset` in the file, which is `file_size` bytes long.
-    unsigned char* window = nullptr;
-    std::size_t mapped = 0;
-    unsigned long long window_offset = 0;
-    unsigned long long file_size = 0;
     unsigned char buffer[SOURCE_BUFFER_SIZE + SOURCE_SLACK] = {};
 };
 

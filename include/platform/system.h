@@ -39,22 +39,6 @@ long read_descriptor(int fd, unsigned char* into, std::size_t capacity);
 // Closes a descriptor that open_for_reading gave.
 void close_descriptor(int fd);
 
-// The size of the regular file open on `fd`, or -1 when it is something
-// else (a pipe, a terminal, a device) or cannot be mapped on this system.
-long long mapped_file_size(int fd);
-
-// What a mapped file's offsets must be a multiple of.
-std::size_t map_granularity();
-
-// Maps `length` bytes of the file open on `fd` from `offset` (a multiple
-// of map_granularity) for reading, with `slack` readable bytes after them:
-// where they are, or null when the system refused. The bytes after the end
-// of the file read as zeros.
-unsigned char* map_file(int fd, unsigned long long offset, std::size_t length, std::size_t slack);
-
-// Undoes map_file for the same `length` and `slack`.
-void unmap_file(unsigned char* at, std::size_t length, std::size_t slack);
-
 // Results of write_standard_output.
 inline constexpr int WRITE_OK = 0;         // every byte was written
 inline constexpr int WRITE_FAILED = -1;    // the rest was lost (a full disk, a closed descriptor)

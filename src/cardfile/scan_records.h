@@ -66,9 +66,9 @@ inline constexpr std::size_t BATCH = 24;
 inline constexpr std::size_t MOST_PER_BLOCK = SCAN_BLOCK / (PLACE_SEPARATOR - PLACE_AFTER_TEXT + PLACE_TEXT + 2) + 1;
 static_assert(BATCH > MOST_PER_BLOCK, "a batch holds the records of a block");
 
-// How far ahead of the block the walk asks for the bytes to be fetched: a
-// mapped window's pages are not in the processor's caches, and the walk
-// does not ask for them fast enough by itself.
+// How far ahead of the block the walk asks for the bytes to be fetched:
+// the read that brought them may have left them no nearer than the
+// second-level cache, or in memory.
 inline constexpr std::size_t PREFETCH = 1536;
 
 // Hands on the `count` records of `batch`: their names to `wanted`, each
@@ -391,7 +391,8 @@ template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const u
 int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
     const unsigned char* const begin = stream.bytes.next;
-    // A window is far smaller than 4 GiB: offsets fit in 32 bits.
+    // The bytes at hand are a buffer's: offsets fit in 32 bits.
+    static_assert(SOURCE_BUFFER_SIZE + SOURCE_SLACK < (std::size_t{1} << 32));
     const std::size_t size = static_cast<std::size_t>(stream.bytes.limit - begin);
     if (size == 0)
         return SCAN_MORE;

@@ -8,8 +8,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -87,53 +85,6 @@ long read_descriptor(int fd, unsigned char* into, std::size_t capacity)
 void close_descriptor(int fd)
 {
     ::close(fd);
-}
-
-long long mapped_file_size(int fd)
-{
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return -1;
-    return static_cast<long long>(status.st_size);
-}
-
-std::size_t map_granularity()
-{
-    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-namespace {
-
-std::size_t whole_pages(std::size_t bytes)
-{
-    const std::size_t page = map_granularity();
-    return (bytes + page - 1) / page * page;
-}
-
-}  // namespace
-
-unsigned char* map_file(int fd, unsigned long long offset, std::size_t length, std::size_t slack)
-{
-    // Room for the window and its slack first, so that the slack after the
-    // file's last page is readable (zeros) and never another mapping.
-    const std::size_t room = whole_pages(length) + whole_pages(slack);
-    void* at = ::mmap(nullptr, room, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED)
-        return nullptr;
-    int flags = MAP_PRIVATE | MAP_FIXED;
-#if defined(MAP_POPULATE)
-    flags |= MAP_POPULATE;
-#endif
-    if (length != 0 && ::mmap(at, length, PROT_READ, flags, fd, static_cast<off_t>(offset)) == MAP_FAILED) {
-        ::munmap(at, room);
-        return nullptr;
-    }
-    return static_cast<unsigned char*>(at);
-}
-
-void unmap_file(unsigned char* at, std::size_t length, std::size_t slack)
-{
-    ::munmap(at, whole_pages(length) + whole_pages(slack));
 }
 
 namespace {

@@ -189,24 +189,6 @@ void close_descriptor(int fd)
     _close(fd);
 }
 
-// Card lists are read, never mapped, here.
-long long mapped_file_size(int)
-{
-    return -1;
-}
-
-std::size_t map_granularity()
-{
-    return 1;
-}
-
-unsigned char* map_file(int, unsigned long long, std::size_t, std::size_t)
-{
-    return nullptr;
-}
-
-void unmap_file(unsigned char*, std::size_t, std::size_t) {}
-
 namespace {
 
 int write_all(int fd, const unsigned char* bytes, std::size_t count)

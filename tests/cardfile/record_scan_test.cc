@@ -325,16 +325,15 @@ TEST(scan_records, starts_on_bytes_already_at_hand)
     });
 }
 
-// A card list larger than a buffer is seen through a window of the file
-// mapped into memory; records across the window's edges, with windows of
-// every few pages, read as they read from a supply.
-TEST(scan_records, same_records_through_a_mapped_window)
+// A card list larger than a buffer is read from its file a buffer at a
+// time: records across the buffers' edges read as they read from a supply.
+TEST(scan_records, same_records_from_a_file_larger_than_a_buffer)
 {
     std::mt19937 random(20261228);
     std::string input;
     while (input.size() < 3 * SOURCE_BUFFER_SIZE)
         input += plain_records(random, 50);
-    const std::string name = ::testing::TempDir() + "qfind_mapped_list.txt";
+    const std::string name = ::testing::TempDir() + "qfind_large_list.txt";
     {
         std::FILE* file = std::fopen(name.c_str(), "wb");
         ASSERT_NE(nullptr, file);
@@ -342,21 +341,15 @@ TEST(scan_records, same_records_through_a_mapped_window)
         std::fclose(file);
     }
     const outcome want = search(input, SOURCE_BUFFER_SIZE, false);
-    const std::size_t kept = source_window_size;
-    for (const std::size_t pages : {1, 2, 3, 17, 512}) {
-        source_window_size = pages * 4096;
-        SCOPED_TRACE("window of " + std::to_string(pages) + " pages");
-        for (const bool fast : {false, true}) {
-            test_support::for_each_scanner([&] {
-                text_stream stream;
-                ASSERT_TRUE(stream_open(stream, name.c_str()));
-                const outcome got = search_stream(stream, fast);
-                stream_close(stream);
-                EXPECT_EQ(want, got);
-            });
-        }
+    for (const bool fast : {false, true}) {
+        test_support::for_each_scanner([&] {
+            text_stream stream;
+            ASSERT_TRUE(stream_open(stream, name.c_str()));
+            const outcome got = search_stream(stream, fast);
+            stream_close(stream);
+            EXPECT_EQ(want, got);
+        });
     }
-    source_window_size = kept;
     std::remove(name.c_str());
 }
 

@@ -101,7 +101,7 @@ check "the same in the prompt loop: status 255" 255 "" "${PIPESTATUS[1]}" /dev/n
 
 # A small stack: nothing large is kept on it, so a search over a list far
 # larger than a buffer runs in 16 KiB of it, as grep does. The list is
-# made here by repeating the sample list, and is mapped in windows.
+# made here by repeating the sample list.
 # A sanitized build needs far more stack of its own, so it is not tried.
 if ! nm "$qfind" 2>/dev/null | grep -q __asan_init; then
     fresh small-stack
