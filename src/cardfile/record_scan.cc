@@ -85,6 +85,20 @@ namespace {
     return m;
 }
 
+// The block's own bits, one byte at a time.
+inline own_bits portable_own(const unsigned char* block)
+{
+    own_bits own{};
+    for (std::size_t i = 0; i < SCAN_BLOCK; ++i) {
+        const unsigned char b = block[i];
+        own.lf |= std::uint64_t{b == LF} << i;
+        own.cr |= std::uint64_t{b == CR} << i;
+        own.dash |= std::uint64_t{b == '-'} << i;
+        own.odd |= std::uint64_t{b == 0 || b == CTRL_Z || b == COMMENT_MARK} << i;
+    }
+    return own;
+}
+
 // The LFs of the 64 bytes at `at`.
 inline std::uint64_t portable_lfs(const unsigned char* at)
 {
@@ -98,7 +112,7 @@ std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first
 
 int portable_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<portable_masks, quiet_of<portable_masks>, portable_lfs, portable_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<portable_masks, portable_own, portable_lfs, portable_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)

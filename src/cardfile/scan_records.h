@@ -7,8 +7,10 @@
 // the block looked at too, come the LFs that end an empty line, those that
 // end a line "--", the "#"s that begin a comment line, and the bytes that
 // keep a line from being plain (a zero, a Ctrl-Z, the byte after a lone
-// CR). Most blocks hold none of these but LFs, which a variant's quiet
-// bits tell from fewer compares: the walk counts their lines and goes on.
+// CR). Most blocks hold none of these but LFs, which the walk tells from a
+// block's own LF, CR and "-" bits, its zeros, Ctrl-Zs and "#"s, and the
+// last bits of the block before (one load and a compare for each): it
+// counts their lines and goes on.
 // An LF that ends an empty line or a "--" line settles where a record's
 // text ends or whether the record ends there, from its line's number
 // within the record; a block with anything else in it (a comment line, a
@@ -144,13 +146,78 @@ struct quiet_bits {
     std::uint64_t hard;
 };
 
-// quiet_bits from a variant's block_bits, for the variants that have no
-// quicker way to them.
-template <block_bits (*Masks)(const unsigned char*)>
-[[gnu::always_inline]] inline quiet_bits quiet_of(const unsigned char* block)
+// The bits of a block's own bytes that its quiet bits come from, one
+// compare each: LF, CR, "-", and any zero, Ctrl-Z or "#".
+struct own_bits {
+    std::uint64_t lf;
+    std::uint64_t cr;
+    std::uint64_t dash;
+    std::uint64_t odd;
+};
+
+// What the quiet bits of a block need of the one before it: its LF, CR and
+// "-" bits (only the top two bits of each count).
+struct carried_bits {
+    std::uint64_t lf;
+    std::uint64_t cr;
+    std::uint64_t dash;
+};
+
+// carried_bits from the two bytes before `block`.
+[[gnu::always_inline]] inline carried_bits carried_before(const unsigned char* block)
 {
-    const block_bits m = Masks(block);
-    return {m.lf, m.empty, m.separator, m.comment | m.bad};
+    auto last_two = [block](unsigned char value) {
+        return std::uint64_t{block[-1] == value} << 63 | std::uint64_t{block[-2] == value} << 62;
+    };
+    return {last_two(LF), last_two(CR), last_two('-')};
+}
+
+// What is carried from a block to the next.
+[[gnu::always_inline]] inline carried_bits carried_from(const own_bits& own)
+{
+    return {own.lf, own.cr, own.dash};
+}
+
+// The bytes one and two before each byte of the block, for the bits `own`
+// and those of the block before.
+[[gnu::always_inline]] inline std::uint64_t one_before(std::uint64_t own, std::uint64_t before)
+{
+    return own << 1 | before >> 63;
+}
+
+[[gnu::always_inline]] inline std::uint64_t two_before(std::uint64_t own, std::uint64_t before)
+{
+    return own << 2 | before >> 62;
+}
+
+// The LFs of a block that end an empty line (with a CR before the LF or not).
+[[gnu::always_inline]] inline std::uint64_t empty_lines(const own_bits& own, const carried_bits& before)
+{
+    const std::uint64_t cr1 = one_before(own.cr, before.cr);
+    return own.lf & (one_before(own.lf, before.lf) | (cr1 & two_before(own.lf, before.lf)));
+}
+
+// The bytes after a CR that is no LF.
+[[gnu::always_inline]] inline std::uint64_t after_lone_cr(const own_bits& own, const carried_bits& before)
+{
+    return one_before(own.cr, before.cr) & ~own.lf;
+}
+
+// Bits set wherever a block may be other than quiet: its empty lines, any
+// "-" in it or in the two bytes before it, any zero, Ctrl-Z or "#", and the
+// bytes after a lone CR.
+[[gnu::always_inline]] inline std::uint64_t loud_bits(const own_bits& own, const carried_bits& before)
+{
+    return empty_lines(own, before) | own.dash | (before.dash >> 62) | own.odd | after_lone_cr(own, before);
+}
+
+// The quiet bits of a block from its own bits: an LF with a "-" one or two
+// bytes before it may end a "--" line, and any "#" may begin a comment
+// line.
+[[gnu::always_inline]] inline quiet_bits quiet_of(const own_bits& own, const carried_bits& before)
+{
+    const std::uint64_t dashes = own.lf & (one_before(own.dash, before.dash) | two_before(own.dash, before.dash));
+    return {own.lf, empty_lines(own, before), dashes, own.odd | after_lone_cr(own, before)};
 }
 
 constexpr std::size_t NO_LINE = ~std::size_t{0};
@@ -327,34 +394,39 @@ template <std::uint64_t (*Lfs)(const unsigned char*),
 
 // The walk over the blocks from `at` on, as far as it goes without a
 // comment line, a bad byte or a line that may be too long: most blocks are
-// quiet (no empty line, no "--" line) and have their lines counted in a
-// loop of their own; in the others the text's end is found and records are
+// quiet (no empty line, no "-", no comment line and no bad byte) and have
+// their lines counted in a loop of their own; in the others the text's end is found and records are
 // settled, from the quiet bits where the block has no comment line and no
 // bad byte. Returns where the first block it leaves begins (or the one after
 // the block that filled the batch), or where the blocks whole before `end`
 // end; where a record cannot be settled, it marks the walk stuck. It calls
 // nothing and works on a copy of the walk's state, so that the compiler
 // keeps what it needs in registers.
-template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const unsigned char*),
+template <block_bits (*Masks)(const unsigned char*), own_bits (*Own)(const unsigned char*),
           std::uint64_t (*Lfs)(const unsigned char*),
           std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
 [[gnu::noinline]] std::size_t quiet_blocks(const walk_place& to, std::size_t at, std::size_t end, walk& state)
 {
     walk w = state;
+    carried_bits before = carried_before(to.begin + at);
     for (;;) {
-        quiet_bits q{};
+        // A block is quiet when it has no empty line, no "-", no zero,
+        // Ctrl-Z or "#" and no lone CR: its lines are only counted.
+        own_bits own{};
         for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
             __builtin_prefetch(to.begin + at + PREFETCH);
-            q = Quiet(to.begin + at);
-            if ((q.empty | q.dashes | q.hard | w.comment | (w.dry >= 2)) != 0)
+            own = Own(to.begin + at);
+            if ((loud_bits(own, before) | w.comment | (w.dry >= 2)) != 0)
                 break;
-            count_block(w, q.lf, q.lf);
+            count_block(w, own.lf, own.lf);
+            before = carried_from(own);
         }
         if (at + SCAN_BLOCK > end || (w.comment | (w.dry >= 2)) != 0)
             break;
         // A block with no comment line and no bad byte is settled from its
         // quiet bits, its "--" lines told by the four bytes before each LF
         // that may end one.
+        const quiet_bits q = quiet_of(own, before);
         std::uint64_t separators = 0;
         if (q.hard == 0) {
             for (std::uint64_t maybe = q.dashes; maybe != 0; maybe &= maybe - 1)
@@ -372,6 +444,7 @@ template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const u
             break;
         }
         count_block(w, q.lf, q.lf);
+        before = carried_from(own);
         at += SCAN_BLOCK;
         if (w.full)
             break;
@@ -381,11 +454,10 @@ template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const u
 }
 
 // Masks: the block_bits of the 64 bytes at a pointer (reads the LOOK_BACK
-// bytes before them, and may read 63 bytes past the bytes at hand). Quiet:
-// the quiet_bits of the 64 bytes at a pointer, as Masks reads. Lfs: the LF
-// bits alone of the 64 bytes at a pointer. Pairs: the variant's
-// folded_pairs.
-template <block_bits (*Masks)(const unsigned char*), quiet_bits (*Quiet)(const unsigned char*),
+// bytes before them, and may read 63 bytes past the bytes at hand). Own:
+// the own_bits of the 64 bytes at a pointer. Lfs: the LF bits alone of the
+// 64 bytes at a pointer. Pairs: the variant's folded_pairs.
+template <block_bits (*Masks)(const unsigned char*), own_bits (*Own)(const unsigned char*),
           std::uint64_t (*Lfs)(const unsigned char*),
           std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
 int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
@@ -454,7 +526,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
             at += SCAN_BLOCK;
         }
         while (go && !w.full && at + SCAN_BLOCK <= size) {
-            at = quiet_blocks<Masks, Quiet, Lfs, Pairs>(to, at, size, w);
+            at = quiet_blocks<Masks, Own, Lfs, Pairs>(to, at, size, w);
             if (w.stuck) {
                 stop = SCAN_EXACT;
                 go = false;

@@ -49,28 +49,19 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
     return m;
 }
 
-// The quiet_bits of a block from fewer compares than its block_bits, 32
-// bytes at a time with the bytes one and two before them loaded too: an LF
-// with a "-" one or two bytes before it may end a "--" line, and any "#"
-// may begin a comment line.
-[[gnu::always_inline]] inline quiet_bits avx2_quiet(const unsigned char* block)
+// The block's own bits, 32 bytes at a time.
+[[gnu::always_inline]] inline own_bits avx2_own(const unsigned char* block)
 {
-    quiet_bits q{};
+    own_bits own{};
     for (int i = 0; i < 2; ++i) {
         const unsigned char* at = block + 32 * i;
-        const __m256i lf = equal(at, LF);
-        const __m256i lf2 = equal(at - 2, LF);
-        const __m256i cr1 = equal(at - 1, CR);
-        const __m256i empty = _mm256_and_si256(lf, _mm256_or_si256(equal(at - 1, LF), _mm256_and_si256(cr1, lf2)));
-        const __m256i dashes = _mm256_and_si256(lf, _mm256_or_si256(equal(at - 1, '-'), equal(at - 2, '-')));
-        const __m256i hard = _mm256_or_si256(_mm256_or_si256(equal(at, 0), equal(at, CTRL_Z)),
-                                             _mm256_or_si256(equal(at, COMMENT_MARK), _mm256_andnot_si256(lf, cr1)));
-        q.lf |= bits_of(lf, i);
-        q.empty |= bits_of(empty, i);
-        q.dashes |= bits_of(dashes, i);
-        q.hard |= bits_of(hard, i);
+        const __m256i odd = _mm256_or_si256(_mm256_or_si256(equal(at, 0), equal(at, CTRL_Z)), equal(at, COMMENT_MARK));
+        own.lf |= bits_of(equal(at, LF), i);
+        own.cr |= bits_of(equal(at, CR), i);
+        own.dash |= bits_of(equal(at, '-'), i);
+        own.odd |= bits_of(odd, i);
     }
-    return q;
+    return own;
 }
 
 [[gnu::always_inline]] inline std::uint64_t avx2_lfs(const unsigned char* at)
@@ -80,7 +71,7 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
 
 int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx2_masks, avx2_quiet, avx2_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx2_masks, avx2_own, avx2_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX2{"avx2", avx2_scan, avx2_folded_pairs};

@@ -43,28 +43,16 @@ namespace {
     return m;
 }
 
-// The quiet_bits of a block from fewer compares than its block_bits: an
-// LF with a "-" one or two bytes before it may end a "--" line, and any "#"
-// may begin a comment line.
-[[gnu::always_inline]] inline quiet_bits avx512_quiet(const unsigned char* block)
+// The block's own bits, from one load.
+[[gnu::always_inline]] inline own_bits avx512_own(const unsigned char* block)
 {
-    const __m512i lf = _mm512_set1_epi8(LF);
-    const __m512i cr = _mm512_set1_epi8(CR);
-    const __m512i dash = _mm512_set1_epi8('-');
-    const __m512i b0 = _mm512_loadu_si512(block);
-    const __m512i b1 = _mm512_loadu_si512(block - 1);
-    const __m512i b2 = _mm512_loadu_si512(block - 2);
-    const __mmask64 lf0 = _mm512_cmpeq_epi8_mask(b0, lf);
-    const __mmask64 cr_lf = _mm512_mask_cmpeq_epi8_mask(lf0, b1, cr);
-    const __mmask64 empty =
-        _kor_mask64(_mm512_mask_cmpeq_epi8_mask(lf0, b1, lf), _mm512_mask_cmpeq_epi8_mask(cr_lf, b2, lf));
-    const __mmask64 dashes =
-        _kor_mask64(_mm512_mask_cmpeq_epi8_mask(lf0, b1, dash), _mm512_mask_cmpeq_epi8_mask(lf0, b2, dash));
-    const __mmask64 lone_cr = _mm512_mask_cmpeq_epi8_mask(_knot_mask64(lf0), b1, cr);
-    const __mmask64 odd = _kor_mask64(_kor_mask64(_mm512_testn_epi8_mask(b0, b0),
-                                                  _mm512_cmpeq_epi8_mask(b0, _mm512_set1_epi8(CTRL_Z))),
-                                      _kor_mask64(_mm512_cmpeq_epi8_mask(b0, _mm512_set1_epi8(COMMENT_MARK)), lone_cr));
-    return {_cvtmask64_u64(lf0), _cvtmask64_u64(empty), _cvtmask64_u64(dashes), _cvtmask64_u64(odd)};
+    const __m512i b = _mm512_loadu_si512(block);
+    const __mmask64 odd = _kor_mask64(_kor_mask64(_mm512_testn_epi8_mask(b, b),
+                                                  _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(CTRL_Z))),
+                                      _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(COMMENT_MARK)));
+    return {_cvtmask64_u64(_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(LF))),
+            _cvtmask64_u64(_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(CR))),
+            _cvtmask64_u64(_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('-'))), _cvtmask64_u64(odd)};
 }
 
 [[gnu::always_inline]] inline std::uint64_t avx512_lfs(const unsigned char* at)
@@ -74,7 +62,7 @@ namespace {
 
 int avx512_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx512_masks, avx512_quiet, avx512_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx512_masks, avx512_own, avx512_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX512{"avx512", avx512_scan, avx2_folded_pairs};

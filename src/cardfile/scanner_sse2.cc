@@ -35,42 +35,27 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
 
 // sse2_masks in a function of its own, for the blocks that are not quiet:
 // where they are in line, the compiler shares their compares with those of
-// sse2_quiet and keeps them on the stack for every block.
+// sse2_own and keeps them on the stack for every block.
 [[gnu::noinline]] block_bits sse2_masks_apart(const unsigned char* block)
 {
     return sse2_masks(block);
 }
 
-// The quiet_bits of a block from fewer compares than its block_bits, 16
-// bytes at a time with the bytes one and two before them loaded too: an LF
-// with a "-" one or two bytes before it may end a "--" line, and any "#"
-// may begin a comment line.
-[[gnu::always_inline]] inline quiet_bits sse2_quiet(const unsigned char* block)
+// The block's own bits, 16 bytes at a time.
+[[gnu::always_inline]] inline own_bits sse2_own(const unsigned char* block)
 {
-    auto equal = [](__m128i bytes, unsigned char value) {
-        return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(value)));
-    };
-    auto bits = [](__m128i bytes, int quarter) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * quarter);
-    };
-    quiet_bits q{};
+    own_bits own{};
     for (int i = 0; i < 4; ++i) {
-        const unsigned char* at = block + 16 * i;
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
-        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 2));
-        const __m128i lf = equal(b0, LF);
-        const __m128i cr1 = equal(b1, CR);
-        const __m128i empty = _mm_and_si128(lf, _mm_or_si128(equal(b1, LF), _mm_and_si128(cr1, equal(b2, LF))));
-        const __m128i dashes = _mm_and_si128(lf, _mm_or_si128(equal(b1, '-'), equal(b2, '-')));
-        const __m128i hard = _mm_or_si128(_mm_or_si128(equal(b0, 0), equal(b0, CTRL_Z)),
-                                          _mm_or_si128(equal(b0, COMMENT_MARK), _mm_andnot_si128(lf, cr1)));
-        q.lf |= bits(lf, i);
-        q.empty |= bits(empty, i);
-        q.dashes |= bits(dashes, i);
-        q.hard |= bits(hard, i);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_setzero_si128()),
+                                                      _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(CTRL_Z)))),
+                                         _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(COMMENT_MARK))));
+        own.lf |= equal_bits(b, LF, i);
+        own.cr |= equal_bits(b, CR, i);
+        own.dash |= equal_bits(b, '-', i);
+        own.odd |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(odd))) << (16 * i);
     }
-    return q;
+    return own;
 }
 
 [[gnu::always_inline]] inline std::uint64_t sse2_lfs(const unsigned char* at)
@@ -85,7 +70,7 @@ std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, un
 
 int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<sse2_masks_apart, sse2_quiet, sse2_lfs, sse2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<sse2_masks_apart, sse2_own, sse2_lfs, sse2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 // fold_byte on 16 bytes: the capitals are the bytes above 0x40 and below

@@ -254,6 +254,32 @@ TEST(scan_records, passes_over_every_plain_shape)
     });
 }
 
+// Records whose lines, empty lines and "--" lines stand at every offset of
+// a block, with CR LF and with LF alone: the scanner passes over them all
+// and leaves none to the exact reader.
+TEST(scan_records, passes_over_plain_records_at_every_offset_of_a_block)
+{
+    test_support::for_each_scanner([&] {
+        for (const std::string end : {"\r\n", "\n"}) {
+            std::string plain;
+            for (std::size_t pad = 0; pad < 2 * SCAN_BLOCK; ++pad) {
+                const std::string name = "N" + std::string(pad, 'x');
+                plain += name + end + "T" + end + "t-" + end + end + "A" + end + "I" + end + "R" + end + "--" + end;
+                plain += name + end + end + "t" + end + end + end + "I" + end + "-" + end + "--" + end;
+            }
+            const std::string input = plain + "N\r\nT\r\nt\rx\r\n\r\nA\r\nI\r\nR\r\n--\r\n";
+            byte_feed feed{input};
+            feed.chunk = SOURCE_BUFFER_SIZE;
+            text_stream stream;
+            feed.attach(stream);
+            ASSERT_EQ(static_cast<long>(input.size()), source_refill(stream.bytes));
+            EXPECT_EQ(SCAN_EXACT, scanner().scan(stream, wanted_none, nullptr, nullptr, nullptr));
+            SCOPED_TRACE(end == "\n" ? "LF" : "CR LF");
+            EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
+        }
+    });
+}
+
 }  // namespace
 }  // namespace qfind
 
