@@ -4,6 +4,7 @@
 // The output table is filled in one run over every code, stepping over the
 // codes the converter refuses, which is far quicker than a call for each.
 #include <iconv.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -53,9 +54,8 @@ long convert_all(iconv_t handle, char* in, std::size_t count, std::size_t step, 
     return out - out_base;
 }
 
-}  // namespace
-
-bool fill_code_tables(code_tables& tables)
+// The tables, made where the caller stands.
+bool fill_here(code_tables& tables)
 {
     // The C library's wide characters are its own inner form, so that each
     // way is one step: far quicker when codes are refused.
@@ -110,6 +110,43 @@ bool fill_code_tables(code_tables& tables)
             tables.from_pair[(codes[i] >> 8) - 0x80][codes[i] & 0xFF] = static_cast<std::uint16_t>(value);
     }
     return character == characters_end;
+}
+
+// The C library opens the converter by loading it from a file of its own
+// (dlopen), which takes more stack than a program run with a small one
+// (ulimit -s 16) may have left. The tables are made on a thread with this
+// much stack, which the limit does not bind.
+constexpr std::size_t LOADER_STACK = 256 * 1024;
+
+struct table_job {
+    code_tables* tables;
+    bool filled;
+};
+
+void* fill_on_thread(void* context)
+{
+    auto* job = static_cast<table_job*>(context);
+    job->filled = fill_here(*job->tables);
+    return nullptr;
+}
+
+}  // namespace
+
+bool fill_code_tables(code_tables& tables)
+{
+    table_job job{&tables, false};
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return fill_here(tables);
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, LOADER_STACK) == 0 &&
+                         pthread_create(&thread, &attributes, fill_on_thread, &job) == 0;
+    pthread_attr_destroy(&attributes);
+    // Where no thread can be had, here as well as the stack allows.
+    if (!started)
+        return fill_here(tables);
+    pthread_join(thread, nullptr);
+    return job.filled;
 }
 
 int encode_character(std::uint16_t character, unsigned char* bytes)
