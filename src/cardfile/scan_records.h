@@ -410,8 +410,9 @@ template <block_bits (*Masks)(const unsigned char*), own_bits (*Own)(const unsig
     walk w = state;
     carried_bits before = carried_before(to.begin + at);
     for (;;) {
-        // A block is quiet when it has no empty line, no "-", no zero,
-        // Ctrl-Z or "#" and no lone CR: its lines are only counted.
+        // A block is quiet when it has no empty line, no "-" (nor one in
+        // the two bytes before it), no zero, Ctrl-Z or "#" and no lone CR:
+        // its lines are only counted.
         own_bits own{};
         for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
             __builtin_prefetch(to.begin + at + PREFETCH);
