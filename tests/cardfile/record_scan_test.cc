@@ -221,6 +221,22 @@ TEST(scan_records, stops_after_the_record_the_taker_refuses)
 
 // The fast scanner must pass over every plain record by itself, whatever
 // its shape, and stop exactly before the first record it cannot settle.
+// The scanner in use, given the records `plain` and after them one it must
+// leave (a text line holds a lone CR), passes over all of `plain` in one
+// scan, its lines counted, and stops before that record.
+void expect_passed_over(const std::string& plain)
+{
+    const std::string input = plain + "N\r\nT\r\nt\rx\r\n\r\nA\r\nI\r\nR\r\n--\r\n";
+    byte_feed feed{input};
+    feed.chunk = SOURCE_BUFFER_SIZE;
+    text_stream stream;
+    feed.attach(stream);
+    ASSERT_EQ(static_cast<long>(input.size()), source_refill(stream.bytes));
+    EXPECT_EQ(SCAN_EXACT, scanner().scan(stream, wanted_none, nullptr, nullptr, nullptr));
+    EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
+}
+
 TEST(scan_records, passes_over_every_plain_shape)
 {
     const std::string shapes[] = {
@@ -239,17 +255,8 @@ TEST(scan_records, passes_over_every_plain_shape)
             std::string plain;
             for (std::size_t k = 0; k < 40; ++k)
                 plain += shapes[(first + k) % std::size(shapes)];
-            // A record the scanner must leave: a text line holds a lone CR.
-            const std::string input = plain + "N\r\nT\r\nt\rx\r\n\r\nA\r\nI\r\nR\r\n--\r\n";
-            byte_feed feed{input};
-            feed.chunk = SOURCE_BUFFER_SIZE;
-            text_stream stream;
-            feed.attach(stream);
-            ASSERT_EQ(static_cast<long>(input.size()), source_refill(stream.bytes));
-            EXPECT_EQ(SCAN_EXACT, scanner().scan(stream, wanted_none, nullptr, nullptr, nullptr));
             SCOPED_TRACE("first shape " + std::to_string(first));
-            EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
-            EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
+            expect_passed_over(plain);
         }
     });
 }
@@ -267,15 +274,8 @@ TEST(scan_records, passes_over_plain_records_at_every_offset_of_a_block)
                 plain += name + end + "T" + end + "t-" + end + end + "A" + end + "I" + end + "R" + end + "--" + end;
                 plain += name + end + end + "t" + end + end + end + "I" + end + "-" + end + "--" + end;
             }
-            const std::string input = plain + "N\r\nT\r\nt\rx\r\n\r\nA\r\nI\r\nR\r\n--\r\n";
-            byte_feed feed{input};
-            feed.chunk = SOURCE_BUFFER_SIZE;
-            text_stream stream;
-            feed.attach(stream);
-            ASSERT_EQ(static_cast<long>(input.size()), source_refill(stream.bytes));
-            EXPECT_EQ(SCAN_EXACT, scanner().scan(stream, wanted_none, nullptr, nullptr, nullptr));
             SCOPED_TRACE(end == "\n" ? "LF" : "CR LF");
-            EXPECT_EQ(plain.size(), static_cast<std::size_t>(stream.bytes.next - stream.bytes.buffer));
+            expect_passed_over(plain);
         }
     });
 }
