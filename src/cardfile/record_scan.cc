@@ -99,20 +99,11 @@ inline own_bits portable_own(const unsigned char* block)
     return own;
 }
 
-// The LFs of the 64 bytes at `at`.
-inline std::uint64_t portable_lfs(const unsigned char* at)
-{
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < SCAN_BLOCK; ++i)
-        bits |= std::uint64_t{at[i] == LF} << i;
-    return bits;
-}
-
 std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
 
 int portable_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<portable_masks, portable_own, portable_lfs, portable_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<portable_masks, portable_own, portable_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)

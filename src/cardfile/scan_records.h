@@ -299,7 +299,7 @@ struct walk_place {
 // is not (it began at most 63 bytes before the block before); for one that
 // has, where it begins is found by looking back for the LF before it (or
 // the scan's start), no further than makes a line too long.
-template <std::uint64_t (*Lfs)(const unsigned char*)>
+template <own_bits (*Own)(const unsigned char*)>
 [[gnu::always_inline]] inline bool runs_too_long(const walk& w, const unsigned char* begin, std::size_t at,
                                                  std::uint64_t lf)
 {
@@ -311,7 +311,7 @@ template <std::uint64_t (*Lfs)(const unsigned char*)>
     std::size_t line_start = 0;
     for (std::size_t from = at; from != 0 && line_end - from <= PLAIN_LINE;) {
         const std::size_t block = from >= SCAN_BLOCK ? from - SCAN_BLOCK : 0;
-        const std::uint64_t before = Lfs(begin + block) & ((std::uint64_t{1} << (from - block - 1) << 1) - 1);
+        const std::uint64_t before = Own(begin + block).lf & ((std::uint64_t{1} << (from - block - 1) << 1) - 1);
         if (before != 0) {
             line_start = block + static_cast<std::size_t>(std::bit_width(before));
             break;
@@ -327,9 +327,10 @@ template <std::uint64_t (*Lfs)(const unsigned char*)>
 // ends at the "--" line where its shape puts the separator (one before
 // that is a field), and is settled there, put in the batch if its name may
 // be wanted. False, and the scan is to stop before the record not yet
-// settled, where a record cannot be settled here. Lfs: the LF bits of the
-// 64 bytes at a pointer; Pairs: the variant's folded_pairs.
-template <std::uint64_t (*Lfs)(const unsigned char*),
+// settled, where a record cannot be settled here. Own: the own_bits of the
+// 64 bytes at a pointer (only their LFs are used); Pairs: the variant's
+// folded_pairs.
+template <own_bits (*Own)(const unsigned char*),
           std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
 [[gnu::always_inline]] inline bool settle_records(walk& w, const walk_place& to, std::size_t at, std::uint64_t lf,
                                                   std::uint64_t ends, std::uint64_t empty, std::uint64_t separators)
@@ -349,10 +350,10 @@ template <std::uint64_t (*Lfs)(const unsigned char*),
         // line; every line of the record is plain, so its LF is among the
         // LINE_SIZE bytes from its start.
         auto line_end = [begin](std::size_t from) __attribute__((always_inline)) {
-            std::uint64_t near = Lfs(begin + from);
+            std::uint64_t near = Own(begin + from).lf;
             while (near == 0) [[unlikely]] {
                 from += SCAN_BLOCK;
-                near = Lfs(begin + from);
+                near = Own(begin + from).lf;
             }
             return from + static_cast<std::size_t>(std::countr_zero(near));
         };
@@ -395,15 +396,14 @@ template <std::uint64_t (*Lfs)(const unsigned char*),
 // The walk over the blocks from `at` on, as far as it goes without a
 // comment line, a bad byte or a line that may be too long: most blocks are
 // quiet (no empty line, no "-", no comment line and no bad byte) and have
-// their lines counted in a loop of their own; in the others the text's end is found and records are
-// settled, from the quiet bits where the block has no comment line and no
-// bad byte. Returns where the first block it leaves begins (or the one after
+// their lines counted in a loop of their own; in the others the text's end
+// is found and records are settled, from the quiet bits where the block has
+// no comment line and no bad byte. Returns where the first block it leaves begins (or the one after
 // the block that filled the batch), or where the blocks whole before `end`
 // end; where a record cannot be settled, it marks the walk stuck. It calls
 // nothing and works on a copy of the walk's state, so that the compiler
 // keeps what it needs in registers.
 template <block_bits (*Masks)(const unsigned char*), own_bits (*Own)(const unsigned char*),
-          std::uint64_t (*Lfs)(const unsigned char*),
           std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
 [[gnu::noinline]] std::size_t quiet_blocks(const walk_place& to, std::size_t at, std::size_t end, walk& state)
 {
@@ -440,7 +440,7 @@ template <block_bits (*Masks)(const unsigned char*), own_bits (*Own)(const unsig
                 break;
             separators = m.separator;
         }
-        if (!settle_records<Lfs, Pairs>(w, to, at, q.lf, q.lf, q.empty, separators)) {
+        if (!settle_records<Own, Pairs>(w, to, at, q.lf, q.lf, q.empty, separators)) {
             w.stuck = true;
             break;
         }
@@ -456,10 +456,9 @@ template <block_bits (*Masks)(const unsigned char*), own_bits (*Own)(const unsig
 
 // Masks: the block_bits of the 64 bytes at a pointer (reads the LOOK_BACK
 // bytes before them, and may read 63 bytes past the bytes at hand). Own:
-// the own_bits of the 64 bytes at a pointer. Lfs: the LF bits alone of the
-// 64 bytes at a pointer. Pairs: the variant's folded_pairs.
+// the own_bits of the 64 bytes at a pointer. Pairs: the variant's
+// folded_pairs.
 template <block_bits (*Masks)(const unsigned char*), own_bits (*Own)(const unsigned char*),
-          std::uint64_t (*Lfs)(const unsigned char*),
           std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
 int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
@@ -490,7 +489,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     // Any block, from all of its bits; false when the scan stops there.
     auto step = [&](std::size_t at, const block_bits& m) {
         const std::uint64_t lf = m.lf;
-        const bool long_line = runs_too_long<Lfs>(w, begin, at, lf);
+        const bool long_line = runs_too_long<Own>(w, begin, at, lf);
         std::uint64_t ends = lf;  // the LFs that end lines, comment lines' left out
         if ((m.comment | w.comment | m.bad | long_line) != 0) {
             // A comment line's "#" added to the bytes that are no LF carries
@@ -507,7 +506,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                 bad = line_of(w, ends, m.bad);
             w.first_bad = bad < w.first_bad ? bad : w.first_bad;
         }
-        if (!settle_records<Lfs, Pairs>(w, to, at, lf, ends, m.empty & ends, m.separator & ends)) {
+        if (!settle_records<Own, Pairs>(w, to, at, lf, ends, m.empty & ends, m.separator & ends)) {
             stop = SCAN_EXACT;
             return false;
         }
@@ -527,7 +526,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
             at += SCAN_BLOCK;
         }
         while (go && !w.full && at + SCAN_BLOCK <= size) {
-            at = quiet_blocks<Masks, Own, Lfs, Pairs>(to, at, size, w);
+            at = quiet_blocks<Masks, Own, Pairs>(to, at, size, w);
             if (w.stuck) {
                 stop = SCAN_EXACT;
                 go = false;
@@ -545,15 +544,10 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         if (!go || at >= size)
             break;
     }
-    if (stop != SCAN_ENDED) {
-        if (w.batched != 0) {
-            if (!hand_on_batch())
-                stop = SCAN_ENDED;
-        } else {
-            done = w.record;
-            lines_done = w.record_lfs;
-        }
-    }
+    // The records still in the batch (an empty one passes the scan up to
+    // the last record settled).
+    if (stop != SCAN_ENDED && !hand_on_batch())
+        stop = SCAN_ENDED;
     stream.bytes.next = begin + done;
     if (done != 0) {
         // Every LF up to the last record passed counts, comment lines' too.

@@ -64,14 +64,9 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
     return own;
 }
 
-[[gnu::always_inline]] inline std::uint64_t avx2_lfs(const unsigned char* at)
-{
-    return bits_of(equal(at, LF), 0) | bits_of(equal(at + 32, LF), 1);
-}
-
 int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx2_masks, avx2_own, avx2_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx2_masks, avx2_own, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX2{"avx2", avx2_scan, avx2_folded_pairs};

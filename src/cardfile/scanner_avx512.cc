@@ -55,14 +55,9 @@ namespace {
             _cvtmask64_u64(_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('-'))), _cvtmask64_u64(odd)};
 }
 
-[[gnu::always_inline]] inline std::uint64_t avx512_lfs(const unsigned char* at)
-{
-    return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(LF)));
-}
-
 int avx512_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx512_masks, avx512_own, avx512_lfs, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx512_masks, avx512_own, avx2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX512{"avx512", avx512_scan, avx2_folded_pairs};

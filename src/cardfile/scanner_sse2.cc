@@ -58,19 +58,11 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
     return own;
 }
 
-[[gnu::always_inline]] inline std::uint64_t sse2_lfs(const unsigned char* at)
-{
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 4; ++i)
-        bits |= equal_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i)), LF, i);
-    return bits;
-}
-
 std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
 
 int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<sse2_masks_apart, sse2_own, sse2_lfs, sse2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<sse2_masks_apart, sse2_own, sse2_folded_pairs>(stream, wanted, take, context, hint);
 }
 
 // fold_byte on 16 bytes: the capitals are the bytes above 0x40 and below
