@@ -13,22 +13,17 @@ namespace qfind {
 // supply exact bytes and failures of their own.
 using byte_supply = long (*)(void* context, unsigned char* into, std::size_t capacity);
 
-// The most bytes at hand at once, and what a supply fills at most in one
-// read. Reads of a regular file this large cost as little of the system's
-// time per byte as a mapped file would, and the buffer stays within the
-// processor's second-level cache.
+// The bytes a supply fills at most in one read. Reads of a regular file this
+// large cost as little of the system's time per byte as a mapped file
+// would, and the buffer stays within the processor's second-level cache;
+// it is all the memory a card list takes, whatever the list's size.
 inline constexpr std::size_t SOURCE_BUFFER_SIZE = 256 * 1024;
 
 // After the last byte of a span there are always this many readable bytes
 // (whatever they hold), so that a scan may look a block past its end.
 inline constexpr std::size_t SOURCE_SLACK = 64;
 
-// A card list larger than the buffer is read ahead by a thread of the
-// program's own, into chunks of its own (byte_source.cc).
-struct read_ahead;
-
 struct byte_source {
-    const unsigned char* start = nullptr;  // first byte at hand, taken or not
     const unsigned char* next = nullptr;   // first byte not yet taken
     const unsigned char* limit = nullptr;  // end of the bytes at hand
     bool end_of_file = false;              // sticky end-of-file indicator
@@ -37,7 +32,6 @@ struct byte_source {
     int fd = -1;                           // owned descriptor, or -1
     byte_supply supply = nullptr;
     void* context = nullptr;
-    read_ahead* ahead = nullptr;           // owned, or null: the source reads for itself
     unsigned char buffer[SOURCE_BUFFER_SIZE + SOURCE_SLACK] = {};
 };
 
@@ -53,8 +47,7 @@ void source_close(byte_source& source);
 void source_attach(byte_source& source, byte_supply supply, void* context);
 
 // Keeps the bytes not yet taken and brings more after them: how many came
-// (then [next, limit) holds them all, and the bytes taken before are gone
-// from [start, next)), 0 at the end of the data (the
+// (then [next, limit) holds them all), 0 at the end of the data (the
 // end-of-file indicator is set) or -1 when the read failed (the error
 // indicator is set). A read is tried even when the end-of-file indicator
 // is already set.

@@ -39,33 +39,6 @@ long read_descriptor(int fd, unsigned char* into, std::size_t capacity);
 // Closes a descriptor that open_for_reading gave.
 void close_descriptor(int fd);
 
-// A thread of the program's own that reads a regular file while the
-// program works on what was read before: the reads asked of it are done
-// one after another, in the order asked, each with read_descriptor's
-// rules, and waited for in the same order.
-struct reader_thread;
-
-// The most reads asked for and not yet waited for.
-inline constexpr std::size_t READER_QUEUE = 8;
-
-// A reader of `fd`, when it is a regular file of more than `least` bytes
-// and the processor can run two threads at once; else null (a pipe, a
-// terminal, a small file, one processor, no thread to be had): the
-// caller reads for itself.
-reader_thread* reader_start(int fd, std::size_t least);
-
-// Asks for a read of up to `capacity` bytes into `into`, which the caller
-// leaves alone until it has waited for that read.
-void reader_ask(reader_thread* reader, unsigned char* into, std::size_t capacity);
-
-// Waits for the oldest read asked for: what read_descriptor returned, with
-// the system's reason for a failure where last_failure_reason finds it.
-long reader_wait(reader_thread* reader);
-
-// Waits for the reads asked for and not yet waited for, ends the thread
-// and frees it. Safe on null.
-void reader_stop(reader_thread* reader);
-
 // Results of write_standard_output.
 inline constexpr int WRITE_OK = 0;         // every byte was written
 inline constexpr int WRITE_FAILED = -1;    // the rest was lost (a full disk, a closed descriptor)

@@ -184,29 +184,6 @@ long read_descriptor(int fd, unsigned char* into, std::size_t capacity)
     return _read(fd, into, count);
 }
 
-// The program reads its card lists for itself here: there is no reader
-// thread, and the others are never called.
-struct reader_thread {
-};
-
-reader_thread* reader_start(int, std::size_t)
-{
-    return nullptr;
-}
-
-void reader_ask(reader_thread*, unsigned char*, std::size_t)
-{
-}
-
-long reader_wait(reader_thread*)
-{
-    return -1;
-}
-
-void reader_stop(reader_thread*)
-{
-}
-
 void close_descriptor(int fd)
 {
     _close(fd);

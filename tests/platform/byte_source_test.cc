@@ -2,14 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 #include "cardfile.h"
 #include "search.h"
@@ -52,85 +46,6 @@ TEST(text_stream, raw_bytes_refills_and_indicators)
     EXPECT_TRUE(broken.bytes.error);
     EXPECT_EQ(2, source_refill(broken.bytes));
     EXPECT_TRUE(broken.bytes.error);
-}
-
-// A card list larger than the buffer is read ahead by a thread of its own
-// into chunks; whatever is left untaken at each refill (nothing, a little,
-// more than a chunk has room for, nearly the whole buffer), the bytes come
-// in order and each once, there are always readable bytes after them, and
-// the end comes when they are all taken, also when the source is closed
-// and opened again part of the way through.
-TEST(byte_source, a_large_file_comes_whole_whatever_is_left_at_each_refill)
-{
-    std::string content;
-    unsigned state = 12345;
-    while (content.size() < 5 * SOURCE_BUFFER_SIZE + 777) {
-        state = state * 1103515245u + 12345u;
-        content.push_back((state >> 16) % 40 == 0 ? '\n' : static_cast<char>(state >> 24));
-    }
-    const std::string file_name = ::testing::TempDir() + "qfind_read_ahead.txt";
-    const char* const name = file_name.c_str();
-    {
-        std::FILE* file = std::fopen(name, "wb");
-        ASSERT_NE(nullptr, file);
-        ASSERT_EQ(content.size(), std::fwrite(content.data(), 1, content.size(), file));
-        std::fclose(file);
-    }
-#if defined(_WIN32)
-    const bool ahead = false;  // read by the program itself there
-#else
-    const bool ahead = ::sysconf(_SC_NPROCESSORS_ONLN) > 1;
-#endif
-
-    auto source = std::make_unique<byte_source>();
-    for (const std::size_t left : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{40000},
-                                   SOURCE_BUFFER_SIZE - 1000}) {
-        for (const bool reopen : {false, true}) {
-            SCOPED_TRACE("left " + std::to_string(left) + (reopen ? ", opened again" : ""));
-            ASSERT_TRUE(source_open(*source, name));
-            if (ahead) {
-                EXPECT_NE(nullptr, source->ahead);
-            }
-            std::string taken;
-            bool opened_again = !reopen;
-            for (;;) {
-                const long got = source_refill(*source);
-                ASSERT_GE(got, 0);
-                if (got == 0)
-                    break;
-                ASSERT_LE(source->start, source->next);
-                ASSERT_LE(static_cast<std::size_t>(source->limit - source->start), SOURCE_BUFFER_SIZE);
-                // The slack is read, so that a sanitizer sees any byte of it missing.
-                volatile unsigned char seen = 0;
-                for (std::size_t k = 0; k < SOURCE_SLACK; ++k)
-                    seen = source->limit[k];
-                static_cast<void>(seen);
-                // With little left, the bytes stay in the chunks they were read
-                // into, uncopied, up to the last.
-                const bool in_buffer = source->start >= source->buffer && source->start < std::end(source->buffer);
-                if (ahead && left <= 5000) {
-                    ASSERT_FALSE(in_buffer) << "at " << taken.size();
-                }
-                const auto at_hand = static_cast<std::size_t>(source->limit - source->next);
-                const std::size_t take = at_hand > left ? at_hand - left : 1;
-                taken.append(source->next, source->next + take);
-                source->next += take;
-                if (!opened_again && taken.size() > 2 * SOURCE_BUFFER_SIZE) {
-                    source_close(*source);
-                    ASSERT_TRUE(source_open(*source, name));
-                    taken.clear();
-                    opened_again = true;
-                }
-            }
-            taken.append(source->next, source->limit);
-            EXPECT_TRUE(source->end_of_file);
-            EXPECT_FALSE(source->error);
-            EXPECT_EQ(0, source_refill(*source));
-            EXPECT_TRUE(taken == content) << taken.size() << " bytes of " << content.size();
-            source_close(*source);
-        }
-    }
-    std::remove(name);
 }
 
 // Every result of take_byte until the second end or the first error.
