@@ -14,9 +14,10 @@ namespace qfind {
 using byte_supply = long (*)(void* context, unsigned char* into, std::size_t capacity);
 
 // The bytes a supply fills at most in one read. Reads of a regular file this
-// large cost as little of the system's time per byte as a mapped file
-// would, and the buffer stays within the processor's second-level cache;
-// it is all the memory a card list takes, whatever the list's size.
+// large cost as little of the system's time per byte as larger ones, and
+// the buffer stays within the processor's second-level cache; it is all the
+// memory a card list takes, whatever the list's size. (Windows of a mapped
+// file cost the system less, but as many bytes of memory: bench/README.md.)
 inline constexpr std::size_t SOURCE_BUFFER_SIZE = 256 * 1024;
 
 // After the last byte of a span there are always this many readable bytes

@@ -219,8 +219,6 @@ TEST(scan_records, stops_after_the_record_the_taker_refuses)
     });
 }
 
-// The fast scanner must pass over every plain record by itself, whatever
-// its shape, and stop exactly before the first record it cannot settle.
 // The scanner in use, given the records `plain` and after them one it must
 // leave (a text line holds a lone CR), passes over all of `plain` in one
 // scan, its lines counted, and stops before that record.
@@ -237,6 +235,8 @@ void expect_passed_over(const std::string& plain)
     EXPECT_EQ(static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '\n')), stream.lines_taken);
 }
 
+// The fast scanner must pass over every plain record by itself, whatever
+// its shape, and stop exactly before the first record it cannot settle.
 TEST(scan_records, passes_over_every_plain_shape)
 {
     const std::string shapes[] = {
