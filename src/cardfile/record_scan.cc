@@ -85,25 +85,31 @@ namespace {
     return m;
 }
 
-// The block's own bits, one byte at a time.
-inline own_bits portable_own(const unsigned char* block)
-{
-    own_bits own{};
-    for (std::size_t i = 0; i < SCAN_BLOCK; ++i) {
-        const unsigned char b = block[i];
-        own.lf |= std::uint64_t{b == LF} << i;
-        own.cr |= std::uint64_t{b == CR} << i;
-        own.dash |= std::uint64_t{b == '-'} << i;
-        own.odd |= std::uint64_t{b == 0 || b == CTRL_Z || b == COMMENT_MARK} << i;
-    }
-    return own;
-}
-
 std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
+
+struct portable_ops {
+    static block_bits masks(const unsigned char* block) { return portable_masks(block); }
+    static plain_bits plain(const unsigned char* block)
+    {
+        const block_bits m = portable_masks(block);
+        return {m.lf, m.empty, m.separator, m.comment | m.bad};
+    }
+    static std::uint64_t lfs(const unsigned char* at)
+    {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < SCAN_BLOCK; ++i)
+            bits |= std::uint64_t{at[i] == LF} << i;
+        return bits;
+    }
+    static std::uint32_t pairs(const unsigned char* at, unsigned char first, unsigned char second)
+    {
+        return portable_folded_pairs(at, first, second);
+    }
+};
 
 int portable_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<portable_masks, portable_own, portable_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<portable_ops>(stream, wanted, take, context, hint);
 }
 
 std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)

@@ -1,21 +1,20 @@
 // The fast scanner's record walk, the same for every variant: each variant's
-// source file gives it the masks of a block, and builds it with the
-// processor features that they need.
+// source file gives it the bits of a block (its `ops`), and builds it with
+// the processor features that they need.
 //
-// A block of 64 bytes gives one bit per byte for LF, CR, "-", "#" and the
-// bytes that stop a scan (zero, Ctrl-Z). From them, with the bytes before
-// the block looked at too, come the LFs that end an empty line, those that
-// end a line "--", the "#"s that begin a comment line, and the bytes that
-// keep a line from being plain (a zero, a Ctrl-Z, the byte after a lone
-// CR). Most blocks hold none of these but LFs, which the walk tells from a
-// block's own LF, CR and "-" bits, its zeros, Ctrl-Zs and "#"s, and the
-// last bits of the block before (one load and a compare for each): it
-// counts their lines and goes on.
-// An LF that ends an empty line or a "--" line settles where a record's
-// text ends or whether the record ends there, from its line's number
-// within the record; a block with anything else in it (a comment line, a
-// bad byte, a line that may be too long) is looked at more closely. No
-// line is looked at on its own but the name, and the lines of a wanted
+// A block of 64 bytes gives one bit per byte for LF and for what the text
+// rules look at, each found with the bytes before it: the LFs that end an
+// empty line, the LFs that may end a line "--", the "#"s that begin a
+// comment line, and the bytes that keep a line from being plain (a zero, a
+// Ctrl-Z, the byte after a lone CR). The walk goes in two steps. The first
+// passes over the plain blocks (no comment line, no bad byte, no line that
+// may be too long) with no branch that their bytes decide: it counts their
+// lines, and keeps the bits of each block that holds an empty line or a
+// "--" line in a short queue. The second goes through the queue: an LF that
+// ends an empty line or a "--" line settles where a record's text ends or
+// whether the record ends there, from its line's number within the record.
+// A block that is not plain is looked at on its own, from all of its bits.
+// No line is looked at on its own but the name, and the lines of a wanted
 // record.
 #pragma once
 
@@ -37,8 +36,24 @@ struct block_bits {
     std::uint64_t bad;        // zero, Ctrl-Z, or the byte after a CR that is no LF
 };
 
+// What the walk over plain blocks needs of a block, with fewer looks back
+// than block_bits.
+struct plain_bits {
+    std::uint64_t lf;
+    std::uint64_t empty;   // an LF that ends an empty line
+    std::uint64_t dashes;  // an LF with a "-" just before it, or before the CR just before it
+    std::uint64_t hard;    // a "#" that begins a line, or a bad byte
+};
+
 // The bytes that a block's bits depend on before the block.
 inline constexpr std::size_t LOOK_BACK = 4;
+
+// A variant's ops, each a static function of a type of its own:
+//   masks(block): the block_bits of the 64 bytes at `block`; reads the
+//     LOOK_BACK bytes before them.
+//   plain(block): their plain_bits; reads the two bytes before them.
+//   lfs(at): the LFs of the 64 bytes at `at` (reads none before them).
+//   pairs(at, first, second): the variant's folded_pairs.
 
 // The most bytes before the LF of a line that the scanner settles, its CR
 // counted: a line one byte longer may still come whole, but it is rare
@@ -99,7 +114,7 @@ namespace {
 // The masks of the block at `at` that is first or last of the `size` bytes
 // at `begin`, from a copy: before the first, the scan begins a line, as if
 // after an LF; after the last stand bytes that give no bit.
-template <block_bits (*Masks)(const unsigned char*)>
+template <typename Ops>
 [[gnu::noinline]] block_bits edge_masks(const unsigned char* begin, std::size_t at, std::size_t size)
 {
     unsigned char copy[LOOK_BACK + SCAN_BLOCK];
@@ -108,13 +123,12 @@ template <block_bits (*Masks)(const unsigned char*)>
     const std::size_t from = at < LOOK_BACK ? 0 : at - LOOK_BACK;
     const std::size_t to = size - at < SCAN_BLOCK ? size : at + SCAN_BLOCK;
     std::memcpy(copy + LOOK_BACK - (at - from), begin + from, to - from);
-    return Masks(copy + LOOK_BACK);
+    return Ops::masks(copy + LOOK_BACK);
 }
 
 // Whether the `length` bytes of a name at `name` (with the slack after
-// them) may be wanted, by what `hint` says every wanted name holds; Pairs
-// is the variant's folded_pairs.
-template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
+// them) may be wanted, by what `hint` says every wanted name holds.
+template <typename Ops>
 [[gnu::always_inline]] inline bool may_want(const unsigned char* name, std::size_t length, const name_hint& hint)
 {
     // Whether a name is wanted follows no pattern, so it is worked out
@@ -130,94 +144,8 @@ template <std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned c
     // The places that may begin the key; a longer name is simply asked about.
     const std::size_t starts = length - hint.shortest + 1;
     const std::uint64_t places = (std::uint64_t{1} << (starts & (PAIR_SPAN - 1))) - 1;
-    const bool paired = (Pairs(name, hint.first, hint.second) & places) != 0;
+    const bool paired = (Ops::pairs(name, hint.first, hint.second) & places) != 0;
     return long_enough & ((starts >= PAIR_SPAN) | paired);
-}
-
-// What the walk over quiet blocks needs of a block: its LFs, the LFs that
-// end empty lines, LFs that may end a "--" line (all that do, and maybe
-// others), and bits that are set wherever the block holds a "#" that
-// begins a line or a bad byte (and maybe elsewhere: such a block is simply
-// looked at more closely).
-struct quiet_bits {
-    std::uint64_t lf;
-    std::uint64_t empty;
-    std::uint64_t dashes;
-    std::uint64_t hard;
-};
-
-// The bits of a block's own bytes that its quiet bits come from, one
-// compare each: LF, CR, "-", and any zero, Ctrl-Z or "#".
-struct own_bits {
-    std::uint64_t lf;
-    std::uint64_t cr;
-    std::uint64_t dash;
-    std::uint64_t odd;
-};
-
-// What the quiet bits of a block need of the one before it: its LF, CR and
-// "-" bits (only the top two bits of each count).
-struct carried_bits {
-    std::uint64_t lf;
-    std::uint64_t cr;
-    std::uint64_t dash;
-};
-
-// carried_bits from the two bytes before `block`.
-[[gnu::always_inline]] inline carried_bits carried_before(const unsigned char* block)
-{
-    auto last_two = [block](unsigned char value) {
-        return std::uint64_t{block[-1] == value} << 63 | std::uint64_t{block[-2] == value} << 62;
-    };
-    return {last_two(LF), last_two(CR), last_two('-')};
-}
-
-// What is carried from a block to the next.
-[[gnu::always_inline]] inline carried_bits carried_from(const own_bits& own)
-{
-    return {own.lf, own.cr, own.dash};
-}
-
-// The bytes one and two before each byte of the block, for the bits `own`
-// and those of the block before.
-[[gnu::always_inline]] inline std::uint64_t one_before(std::uint64_t own, std::uint64_t before)
-{
-    return own << 1 | before >> 63;
-}
-
-[[gnu::always_inline]] inline std::uint64_t two_before(std::uint64_t own, std::uint64_t before)
-{
-    return own << 2 | before >> 62;
-}
-
-// The LFs of a block that end an empty line (with a CR before the LF or not).
-[[gnu::always_inline]] inline std::uint64_t empty_lines(const own_bits& own, const carried_bits& before)
-{
-    const std::uint64_t cr1 = one_before(own.cr, before.cr);
-    return own.lf & (one_before(own.lf, before.lf) | (cr1 & two_before(own.lf, before.lf)));
-}
-
-// The bytes after a CR that is no LF.
-[[gnu::always_inline]] inline std::uint64_t after_lone_cr(const own_bits& own, const carried_bits& before)
-{
-    return one_before(own.cr, before.cr) & ~own.lf;
-}
-
-// Bits set wherever a block may be other than quiet: its empty lines, any
-// "-" in it or in the two bytes before it, any zero, Ctrl-Z or "#", and the
-// bytes after a lone CR.
-[[gnu::always_inline]] inline std::uint64_t loud_bits(const own_bits& own, const carried_bits& before)
-{
-    return empty_lines(own, before) | own.dash | (before.dash >> 62) | own.odd | after_lone_cr(own, before);
-}
-
-// The quiet bits of a block from its own bits: an LF with a "-" one or two
-// bytes before it may end a "--" line, and any "#" may begin a comment
-// line.
-[[gnu::always_inline]] inline quiet_bits quiet_of(const own_bits& own, const carried_bits& before)
-{
-    const std::uint64_t dashes = own.lf & (one_before(own.dash, before.dash) | two_before(own.dash, before.dash));
-    return {own.lf, empty_lines(own, before), dashes, own.odd | after_lone_cr(own, before)};
 }
 
 constexpr std::size_t NO_LINE = ~std::size_t{0};
@@ -227,7 +155,7 @@ constexpr std::size_t NO_LINE = ~std::size_t{0};
 struct walk {
     std::size_t lines = 0;       // the lines that end before the block
     std::size_t lf_count = 0;    // the LFs before the block, comment lines' too
-    std::size_t dry = 0;         // the blocks with no LF just before the block
+    std::size_t line_start = 0;  // where the line that runs into the block begins
     std::uint64_t comment = 0;   // 1: that line is a comment line
     std::size_t first_bad = NO_LINE;  // the first line that is not plain
     // The record not yet settled: where it begins, the LFs before it, the
@@ -241,9 +169,6 @@ struct walk {
     // no room for the records of another block.
     std::size_t batched = 0;
     bool full = false;
-    // Whether a record cannot be settled where it stands: the scan stops
-    // before it.
-    bool stuck = false;
 };
 
 // What a walk reads and writes besides its state.
@@ -284,42 +209,19 @@ struct walk_place {
     }
 }
 
-// The end of the walk over a block: its lines counted, and whether it has
-// no LF.
-[[gnu::always_inline]] inline void count_block(walk& w, std::uint64_t lf, std::uint64_t ends)
+// Where the line after the last LF of `lf`, in the block at `at`, begins
+// (or `line_start` where the block has no LF).
+[[gnu::always_inline]] inline std::size_t next_line_start(std::size_t at, std::uint64_t lf, std::size_t line_start)
 {
-    w.lines += count_bits(ends);
-    w.lf_count += count_bits(lf);
-    w.dry = (w.dry + 1) & (std::size_t{0} - (lf == 0));
+    return lf != 0 ? at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf)) : line_start;
 }
 
-// Whether the line that runs into the block at `at`, whose LFs are `lf`, is
-// too long: its LF (or the block's end, where it has none) too far from
-// its start. A line that has run through fewer than two blocks with no LF
-// is not (it began at most 63 bytes before the block before); for one that
-// has, where it begins is found by looking back for the LF before it (or
-// the scan's start), no further than makes a line too long.
-template <own_bits (*Own)(const unsigned char*)>
-[[gnu::always_inline]] inline bool runs_too_long(const walk& w, const unsigned char* begin, std::size_t at,
-                                                 std::uint64_t lf)
+// Whether the line that runs into the block at `at`, whose LFs are `lf`,
+// is too long: its LF (or the block's end, where it has none) too far from
+// where it begins. The block's other lines are shorter than a block.
+[[gnu::always_inline]] inline bool runs_too_long(std::size_t line_start, std::size_t at, std::uint64_t lf)
 {
-    static_assert((SCAN_BLOCK - 1) + 2 * SCAN_BLOCK <= PLAIN_LINE,
-                  "a line that has run through fewer than two blocks with no LF is not too long");
-    if (w.dry < 2) [[likely]]
-        return false;
-    const std::size_t line_end = at + static_cast<std::size_t>(std::countr_zero(lf));
-    std::size_t line_start = 0;
-    for (std::size_t from = at; from != 0 && line_end - from <= PLAIN_LINE;) {
-        const std::size_t block = from >= SCAN_BLOCK ? from - SCAN_BLOCK : 0;
-        const std::uint64_t before = Own(begin + block).lf & ((std::uint64_t{1} << (from - block - 1) << 1) - 1);
-        if (before != 0) {
-            line_start = block + static_cast<std::size_t>(std::bit_width(before));
-            break;
-        }
-        from = block;
-        line_start = from;
-    }
-    return line_end - line_start > PLAIN_LINE;
+    return at + static_cast<std::size_t>(std::countr_zero(lf)) - line_start > PLAIN_LINE;
 }
 
 // The records that end in the block at `at`, whose LFs that end lines are
@@ -327,11 +229,8 @@ template <own_bits (*Own)(const unsigned char*)>
 // ends at the "--" line where its shape puts the separator (one before
 // that is a field), and is settled there, put in the batch if its name may
 // be wanted. False, and the scan is to stop before the record not yet
-// settled, where a record cannot be settled here. Own: the own_bits of the
-// 64 bytes at a pointer (only their LFs are used); Pairs: the variant's
-// folded_pairs.
-template <own_bits (*Own)(const unsigned char*),
-          std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
+// settled, where a record cannot be settled here.
+template <typename Ops>
 [[gnu::always_inline]] inline bool settle_records(walk& w, const walk_place& to, std::size_t at, std::uint64_t lf,
                                                   std::uint64_t ends, std::uint64_t empty, std::uint64_t separators)
 {
@@ -350,10 +249,10 @@ template <own_bits (*Own)(const unsigned char*),
         // line; every line of the record is plain, so its LF is among the
         // LINE_SIZE bytes from its start.
         auto line_end = [begin](std::size_t from) __attribute__((always_inline)) {
-            std::uint64_t near = Own(begin + from).lf;
+            std::uint64_t near = Ops::lfs(begin + from);
             while (near == 0) [[unlikely]] {
                 from += SCAN_BLOCK;
-                near = Own(begin + from).lf;
+                near = Ops::lfs(begin + from);
             }
             return from + static_cast<std::size_t>(std::countr_zero(near));
         };
@@ -370,7 +269,7 @@ template <own_bits (*Own)(const unsigned char*),
         w.record_line = line + 1;
         w.text = TEXT_LINES;
         // Records whose names cannot be wanted are not handed on.
-        if (to.hint == nullptr || may_want<Pairs>(begin + name_start, name_length, *to.hint)) {
+        if (to.hint == nullptr || may_want<Ops>(begin + name_start, name_length, *to.hint)) {
             to.batch[w.batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
                                      static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
                                      static_cast<std::uint32_t>(w.record_lfs)};
@@ -393,73 +292,56 @@ template <own_bits (*Own)(const unsigned char*),
     return std::memcmp(seen, before, LOOK_BACK) == 0 || std::memcmp(seen + 1, before, LOOK_BACK - 1) == 0;
 }
 
-// The walk over the blocks from `at` on, as far as it goes without a
-// comment line, a bad byte or a line that may be too long: most blocks are
-// quiet (no empty line, no "-", no comment line and no bad byte) and have
-// their lines counted in a loop of their own; in the others the text's end
-// is found and records are settled, from the quiet bits where the block has
-// no comment line and no bad byte. Returns where the first block it leaves begins (or the one after
-// the block that filled the batch), or where the blocks whole before `end`
-// end; where a record cannot be settled, it marks the walk stuck. It calls
-// nothing and works on a copy of the walk's state, so that the compiler
-// keeps what it needs in registers.
-template <block_bits (*Masks)(const unsigned char*), own_bits (*Own)(const unsigned char*),
-          std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
-[[gnu::noinline]] std::size_t quiet_blocks(const walk_place& to, std::size_t at, std::size_t end, walk& state)
+// A plain block that holds an empty line or may hold a "--" line, kept by
+// the first step of the walk for the second: its bits, where it begins,
+// and the lines before it.
+struct kept_block {
+    std::uint64_t lf;
+    std::uint64_t empty;
+    std::uint64_t dashes;
+    std::uint32_t at;
+    std::uint32_t lines;
+};
+
+// The blocks the first step keeps before the second goes through them: the
+// bytes they span stay near at hand for it.
+inline constexpr std::size_t KEPT = 48;
+
+// The first step of the walk: the plain blocks from `at` on, as far as the
+// first one that is not plain (a comment line, a bad byte, or a line that
+// may be too long), the last block whole before `end`, or KEPT blocks
+// kept. Their lines are counted in `w`, and those that hold an empty line
+// or may hold a "--" line are kept in `kept`, their number in `count`.
+// Returns where the first block not passed begins. The loop calls nothing
+// and decides no branch by the bytes but its end, so that its state stays
+// in registers and the processor can run ahead.
+template <typename Ops>
+[[gnu::noinline]] std::size_t plain_blocks(const unsigned char* begin, std::size_t at, std::size_t end, walk& w,
+                                           kept_block* kept, std::size_t& count)
 {
-    walk w = state;
-    carried_bits before = carried_before(to.begin + at);
-    for (;;) {
-        // A block is quiet when it has no empty line, no "-" (nor one in
-        // the two bytes before it), no zero, Ctrl-Z or "#" and no lone CR:
-        // its lines are only counted.
-        own_bits own{};
-        for (; at + SCAN_BLOCK <= end; at += SCAN_BLOCK) {
-            __builtin_prefetch(to.begin + at + PREFETCH);
-            own = Own(to.begin + at);
-            if ((loud_bits(own, before) | w.comment | (w.dry >= 2)) != 0)
-                break;
-            count_block(w, own.lf, own.lf);
-            before = carried_from(own);
-        }
-        if (at + SCAN_BLOCK > end || (w.comment | (w.dry >= 2)) != 0)
+    std::size_t lines = w.lines;
+    std::size_t line_start = w.line_start;
+    kept_block* next = kept;
+    kept_block* const last = kept + KEPT;
+    for (; at + SCAN_BLOCK <= end && next != last; at += SCAN_BLOCK) {
+        __builtin_prefetch(begin + at + PREFETCH);
+        const plain_bits b = Ops::plain(begin + at);
+        if ((b.hard != 0) | runs_too_long(line_start, at, b.lf)) [[unlikely]]
             break;
-        // A block with no comment line and no bad byte is settled from its
-        // quiet bits, its "--" lines told by the four bytes before each LF
-        // that may end one.
-        const quiet_bits q = quiet_of(own, before);
-        std::uint64_t separators = 0;
-        if (q.hard == 0) {
-            for (std::uint64_t maybe = q.dashes; maybe != 0; maybe &= maybe - 1)
-                separators |= ends_separator(to.begin + at + static_cast<std::size_t>(std::countr_zero(maybe)))
-                                  ? maybe & (0 - maybe)
-                                  : 0;
-        } else {
-            const block_bits m = Masks(to.begin + at);
-            if ((m.comment | m.bad) != 0)
-                break;
-            separators = m.separator;
-        }
-        if (!settle_records<Own, Pairs>(w, to, at, q.lf, q.lf, q.empty, separators)) {
-            w.stuck = true;
-            break;
-        }
-        count_block(w, q.lf, q.lf);
-        before = carried_from(own);
-        at += SCAN_BLOCK;
-        if (w.full)
-            break;
+        *next = {b.lf, b.empty, b.dashes, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(lines)};
+        next += (b.empty | b.dashes) != 0;
+        // In a plain block every LF ends a line that counts.
+        lines += count_bits(b.lf);
+        line_start = next_line_start(at, b.lf, line_start);
     }
-    state = w;
+    w.lf_count += lines - w.lines;
+    w.lines = lines;
+    w.line_start = line_start;
+    count = static_cast<std::size_t>(next - kept);
     return at;
 }
 
-// Masks: the block_bits of the 64 bytes at a pointer (reads the LOOK_BACK
-// bytes before them, and may read 63 bytes past the bytes at hand). Own:
-// the own_bits of the 64 bytes at a pointer. Pairs: the variant's
-// folded_pairs.
-template <block_bits (*Masks)(const unsigned char*), own_bits (*Own)(const unsigned char*),
-          std::uint32_t (*Pairs)(const unsigned char*, unsigned char, unsigned char)>
+template <typename Ops>
 int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
     const unsigned char* const begin = stream.bytes.next;
@@ -470,6 +352,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         return SCAN_MORE;
     int stop = SCAN_MORE;
     settled batch[BATCH];
+    kept_block kept[KEPT];
     const walk_place to{begin, batch, hint};
     walk w;
     std::size_t done = 0;        // where the first record not yet handed on begins
@@ -486,10 +369,11 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         return all;
     };
 
-    // Any block, from all of its bits; false when the scan stops there.
+    // A block that is not plain, from all of its bits; false when the scan
+    // stops there.
     auto step = [&](std::size_t at, const block_bits& m) {
         const std::uint64_t lf = m.lf;
-        const bool long_line = runs_too_long<Own>(w, begin, at, lf);
+        const bool long_line = runs_too_long(w.line_start, at, lf);
         std::uint64_t ends = lf;  // the LFs that end lines, comment lines' left out
         if ((m.comment | w.comment | m.bad | long_line) != 0) {
             // A comment line's "#" added to the bytes that are no LF carries
@@ -506,43 +390,73 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                 bad = line_of(w, ends, m.bad);
             w.first_bad = bad < w.first_bad ? bad : w.first_bad;
         }
-        if (!settle_records<Own, Pairs>(w, to, at, lf, ends, m.empty & ends, m.separator & ends)) {
+        if (!settle_records<Ops>(w, to, at, lf, ends, m.empty & ends, m.separator & ends)) {
             stop = SCAN_EXACT;
             return false;
         }
-        count_block(w, lf, ends);
+        w.lines += count_bits(ends);
+        w.lf_count += count_bits(lf);
+        w.line_start = next_line_start(at, lf, w.line_start);
+        return true;
+    };
+
+    // The second step over the blocks the first kept: their "--" lines told
+    // by the four bytes before each LF that may end one. False when the
+    // scan stops.
+    auto settle_kept = [&](std::size_t count) {
+        const std::size_t lines = w.lines;
+        const std::size_t lf_count = w.lf_count;
+        for (std::size_t k = 0; k < count; ++k) {
+            const kept_block& b = kept[k];
+            std::uint64_t separators = 0;
+            for (std::uint64_t maybe = b.dashes; maybe != 0; maybe &= maybe - 1)
+                separators |= ends_separator(begin + b.at + static_cast<std::size_t>(std::countr_zero(maybe)))
+                                  ? maybe & (0 - maybe)
+                                  : 0;
+            w.lines = b.lines;
+            w.lf_count = b.lines + (lf_count - lines);
+            if (!settle_records<Ops>(w, to, b.at, b.lf, b.lf, b.empty, separators)) {
+                stop = SCAN_EXACT;
+                return false;
+            }
+            if (w.full && !hand_on_batch()) {
+                stop = SCAN_ENDED;
+                return false;
+            }
+        }
+        w.lines = lines;
+        w.lf_count = lf_count;
         return true;
     };
 
     // The first block and the last one are read from a copy: before the
     // first, the scan begins a line, as if after an LF. The blocks between
-    // are read where they stand, most of them by quiet_blocks; a full batch
-    // is handed on after the block that filled it.
+    // are read where they stand, most of them by the two steps; a full
+    // batch is handed on after the block that filled it.
     std::size_t at = 0;
-    for (;;) {
-        bool go = true;
+    bool go = true;
+    while (go && at < size) {
         if ((at == 0) | (size - at < SCAN_BLOCK)) {
-            go = step(at, edge_masks<Masks>(begin, at, size));
+            go = step(at, edge_masks<Ops>(begin, at, size));
             at += SCAN_BLOCK;
-        }
-        while (go && !w.full && at + SCAN_BLOCK <= size) {
-            at = quiet_blocks<Masks, Own, Pairs>(to, at, size, w);
-            if (w.stuck) {
-                stop = SCAN_EXACT;
-                go = false;
-                break;
+        } else if (w.comment != 0) {
+            go = step(at, Ops::masks(begin + at));
+            at += SCAN_BLOCK;
+        } else {
+            std::size_t count = 0;
+            at = plain_blocks<Ops>(begin, at, size, w, kept, count);
+            go = settle_kept(count);
+            // Where the first step stopped before the last whole block with
+            // room left, the block is not plain.
+            if (go && count < KEPT && at + SCAN_BLOCK <= size) {
+                go = step(at, Ops::masks(begin + at));
+                at += SCAN_BLOCK;
             }
-            if (w.full || at + SCAN_BLOCK > size)
-                break;
-            go = step(at, Masks(begin + at));
-            at += SCAN_BLOCK;
         }
-        if (w.full && !hand_on_batch()) {
+        if (go && w.full && !hand_on_batch()) {
             stop = SCAN_ENDED;
-            break;
+            go = false;
         }
-        if (!go || at >= size)
-            break;
     }
     // The records still in the batch (an empty one passes the scan up to
     // the last record settled).

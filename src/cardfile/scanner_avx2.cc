@@ -49,24 +49,46 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
     return m;
 }
 
-// The block's own bits, 32 bytes at a time.
-[[gnu::always_inline]] inline own_bits avx2_own(const unsigned char* block)
+// The block's plain bits 32 bytes at a time, the bytes before each
+// compared by loads from one and two bytes back.
+[[gnu::always_inline]] inline plain_bits avx2_plain(const unsigned char* block)
 {
-    own_bits own{};
+    plain_bits p{};
     for (int i = 0; i < 2; ++i) {
         const unsigned char* at = block + 32 * i;
-        const __m256i odd = _mm256_or_si256(_mm256_or_si256(equal(at, 0), equal(at, CTRL_Z)), equal(at, COMMENT_MARK));
-        own.lf |= bits_of(equal(at, LF), i);
-        own.cr |= bits_of(equal(at, CR), i);
-        own.dash |= bits_of(equal(at, '-'), i);
-        own.odd |= bits_of(odd, i);
+        const __m256i lf = equal(at, LF);
+        const __m256i lf1 = equal(at - 1, LF);
+        const __m256i cr1 = equal(at - 1, CR);
+        const __m256i empty = _mm256_or_si256(lf1, _mm256_and_si256(cr1, equal(at - 2, LF)));
+        const __m256i dashes = _mm256_or_si256(equal(at - 1, '-'), _mm256_and_si256(cr1, equal(at - 2, '-')));
+        const __m256i hard = _mm256_or_si256(_mm256_or_si256(equal(at, 0), equal(at, CTRL_Z)),
+                                             _mm256_or_si256(_mm256_andnot_si256(lf, cr1),
+                                                             _mm256_and_si256(equal(at, COMMENT_MARK), lf1)));
+        p.lf |= bits_of(lf, i);
+        p.empty |= bits_of(_mm256_and_si256(lf, empty), i);
+        p.dashes |= bits_of(_mm256_and_si256(lf, dashes), i);
+        p.hard |= bits_of(hard, i);
     }
-    return own;
+    return p;
 }
+
+struct avx2_ops {
+    [[gnu::always_inline]] static block_bits masks(const unsigned char* block) { return avx2_masks(block); }
+    [[gnu::always_inline]] static plain_bits plain(const unsigned char* block) { return avx2_plain(block); }
+    [[gnu::always_inline]] static std::uint64_t lfs(const unsigned char* at)
+    {
+        return bits_of(equal(at, LF), 0) | bits_of(equal(at + 32, LF), 1);
+    }
+    [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, unsigned char first,
+                                                      unsigned char second)
+    {
+        return avx2_folded_pairs(at, first, second);
+    }
+};
 
 int avx2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx2_masks, avx2_own, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx2_ops>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX2{"avx2", avx2_scan, avx2_folded_pairs};

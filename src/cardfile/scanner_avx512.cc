@@ -43,21 +43,52 @@ namespace {
     return m;
 }
 
-// The block's own bits, from one load.
-[[gnu::always_inline]] inline own_bits avx512_own(const unsigned char* block)
+// The block's plain bits, with no compare to a mask until the end: each
+// test leaves a zero byte where it holds (a byte's xor with a value is zero
+// where they are equal; the smaller of two bytes is zero where either test
+// holds, the larger where both do), and one test for zero gives its bits.
+[[gnu::always_inline]] inline plain_bits avx512_plain(const unsigned char* block)
 {
-    const __m512i b = _mm512_loadu_si512(block);
-    const __mmask64 odd = _kor_mask64(_kor_mask64(_mm512_testn_epi8_mask(b, b),
-                                                  _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(CTRL_Z))),
-                                      _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(COMMENT_MARK)));
-    return {_cvtmask64_u64(_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(LF))),
-            _cvtmask64_u64(_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8(CR))),
-            _cvtmask64_u64(_mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('-'))), _cvtmask64_u64(odd)};
+    const __m512i lf = _mm512_set1_epi8(LF);
+    const __m512i dash = _mm512_set1_epi8('-');
+    const __m512i b0 = _mm512_loadu_si512(block);
+    const __m512i b1 = _mm512_loadu_si512(block - 1);
+    const __m512i b2 = _mm512_loadu_si512(block - 2);
+    const __m512i not_lf = _mm512_xor_si512(b0, lf);
+    const __m512i not_lf1 = _mm512_xor_si512(b1, lf);
+    const __m512i not_cr1 = _mm512_xor_si512(b1, _mm512_set1_epi8(CR));
+    // 0xF6: the first operand's bits, or the other two's xor.
+    const __m512i empty =
+        _mm512_max_epu8(not_lf, _mm512_min_epu8(not_lf1, _mm512_ternarylogic_epi32(not_cr1, b2, lf, 0xF6)));
+    const __m512i dashes = _mm512_max_epu8(
+        not_lf, _mm512_min_epu8(_mm512_xor_si512(b1, dash), _mm512_ternarylogic_epi32(not_cr1, b2, dash, 0xF6)));
+    // After a CR, a byte that is no LF: where not_lf is zero, the
+    // subtraction leaves a one.
+    const __m512i after_lone_cr = _mm512_or_si512(not_cr1, _mm512_subs_epu8(_mm512_set1_epi8(1), not_lf));
+    const __m512i comment = _mm512_max_epu8(not_lf1, _mm512_xor_si512(b0, _mm512_set1_epi8(COMMENT_MARK)));
+    const __m512i hard = _mm512_min_epu8(_mm512_min_epu8(b0, _mm512_xor_si512(b0, _mm512_set1_epi8(CTRL_Z))),
+                                         _mm512_min_epu8(after_lone_cr, comment));
+    return {_cvtmask64_u64(_mm512_cmpeq_epi8_mask(b0, lf)), _cvtmask64_u64(_mm512_testn_epi8_mask(empty, empty)),
+            _cvtmask64_u64(_mm512_testn_epi8_mask(dashes, dashes)), _cvtmask64_u64(_mm512_testn_epi8_mask(hard, hard))};
 }
+
+struct avx512_ops {
+    [[gnu::always_inline]] static block_bits masks(const unsigned char* block) { return avx512_masks(block); }
+    [[gnu::always_inline]] static plain_bits plain(const unsigned char* block) { return avx512_plain(block); }
+    [[gnu::always_inline]] static std::uint64_t lfs(const unsigned char* at)
+    {
+        return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(LF)));
+    }
+    [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, unsigned char first,
+                                                      unsigned char second)
+    {
+        return avx2_folded_pairs(at, first, second);
+    }
+};
 
 int avx512_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<avx512_masks, avx512_own, avx2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<avx512_ops>(stream, wanted, take, context, hint);
 }
 
 constexpr record_scanner AVX512{"avx512", avx512_scan, avx2_folded_pairs};

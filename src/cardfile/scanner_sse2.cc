@@ -33,36 +33,70 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
     return bits_of_raw(r, block);
 }
 
-// sse2_masks in a function of its own, for the blocks that are not quiet:
+// sse2_masks in a function of its own, for the blocks that are not plain:
 // where they are in line, the compiler shares their compares with those of
-// sse2_own and keeps them on the stack for every block.
+// sse2_plain and keeps them on the stack for every block.
 [[gnu::noinline]] block_bits sse2_masks_apart(const unsigned char* block)
 {
     return sse2_masks(block);
 }
 
-// The block's own bits, 16 bytes at a time.
-[[gnu::always_inline]] inline own_bits sse2_own(const unsigned char* block)
+inline __m128i sse2_equal(const unsigned char* at, unsigned char value)
 {
-    own_bits own{};
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                          _mm_set1_epi8(static_cast<char>(value)));
+}
+
+inline std::uint64_t sse2_bits(__m128i bytes, int quarter)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * quarter);
+}
+
+// The block's plain bits 16 bytes at a time, the bytes before each
+// compared by loads from one and two bytes back.
+[[gnu::always_inline]] inline plain_bits sse2_plain(const unsigned char* block)
+{
+    plain_bits p{};
     for (int i = 0; i < 4; ++i) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-        const __m128i odd = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_setzero_si128()),
-                                                      _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(CTRL_Z)))),
-                                         _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(COMMENT_MARK))));
-        own.lf |= equal_bits(b, LF, i);
-        own.cr |= equal_bits(b, CR, i);
-        own.dash |= equal_bits(b, '-', i);
-        own.odd |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(odd))) << (16 * i);
+        const unsigned char* at = block + 16 * i;
+        const __m128i lf = sse2_equal(at, LF);
+        const __m128i lf1 = sse2_equal(at - 1, LF);
+        const __m128i cr1 = sse2_equal(at - 1, CR);
+        const __m128i empty = _mm_or_si128(lf1, _mm_and_si128(cr1, sse2_equal(at - 2, LF)));
+        const __m128i dashes = _mm_or_si128(sse2_equal(at - 1, '-'), _mm_and_si128(cr1, sse2_equal(at - 2, '-')));
+        const __m128i hard =
+            _mm_or_si128(_mm_or_si128(sse2_equal(at, 0), sse2_equal(at, CTRL_Z)),
+                         _mm_or_si128(_mm_andnot_si128(lf, cr1), _mm_and_si128(sse2_equal(at, COMMENT_MARK), lf1)));
+        p.lf |= sse2_bits(lf, i);
+        p.empty |= sse2_bits(_mm_and_si128(lf, empty), i);
+        p.dashes |= sse2_bits(_mm_and_si128(lf, dashes), i);
+        p.hard |= sse2_bits(hard, i);
     }
-    return own;
+    return p;
 }
 
 std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
 
+struct sse2_ops {
+    [[gnu::always_inline]] static block_bits masks(const unsigned char* block) { return sse2_masks_apart(block); }
+    [[gnu::always_inline]] static plain_bits plain(const unsigned char* block) { return sse2_plain(block); }
+    [[gnu::always_inline]] static std::uint64_t lfs(const unsigned char* at)
+    {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= sse2_bits(sse2_equal(at + 16 * i, LF), i);
+        return bits;
+    }
+    [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, unsigned char first,
+                                                      unsigned char second)
+    {
+        return sse2_folded_pairs(at, first, second);
+    }
+};
+
 int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
-    return scan_records<sse2_masks_apart, sse2_own, sse2_folded_pairs>(stream, wanted, take, context, hint);
+    return scan_records<sse2_ops>(stream, wanted, take, context, hint);
 }
 
 // fold_byte on 16 bytes: the capitals are the bytes above 0x40 and below
