@@ -89,7 +89,9 @@ std::uint32_t portable_folded_pairs(const unsigned char* at, unsigned char first
 
 struct portable_ops {
     static block_bits masks(const unsigned char* block) { return portable_masks(block); }
-    static plain_bits plain(const unsigned char* block)
+    using carried = nothing_carried;
+    static carried carried_before(const unsigned char*) { return {}; }
+    static plain_bits plain(const unsigned char* block, carried&)
     {
         const block_bits m = portable_masks(block);
         return {m.lf, m.empty, m.separator, m.comment | m.bad};

@@ -48,10 +48,17 @@ struct plain_bits {
 // The bytes that a block's bits depend on before the block.
 inline constexpr std::size_t LOOK_BACK = 4;
 
+// The `carried` of the variants whose plain bits read the bytes before the
+// block where they stand.
+struct nothing_carried {};
+
 // A variant's ops, each a static function of a type of its own:
 //   masks(block): the block_bits of the 64 bytes at `block`; reads the
 //     LOOK_BACK bytes before them.
-//   plain(block): their plain_bits; reads the two bytes before them.
+//   plain(block, carried): their plain_bits; reads the two bytes before
+//     them, or takes what it needs of them from `carried` (of the type
+//     Ops::carried), which it then sets for the next block.
+//   carried_before(block): the `carried` for the block at `block`.
 //   lfs(at): the LFs of the 64 bytes at `at` (reads none before them).
 //   pairs(at, first, second): the variant's folded_pairs.
 
@@ -108,6 +115,27 @@ namespace {
     bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
     bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
     return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+#endif
+}
+
+// The number of the lowest set bit of `bits` (64 where none is set), and
+// one more than the number of the highest (of some bit, where none is):
+// with no branch, also where the variant is built without TZCNT and LZCNT.
+[[gnu::always_inline]] inline std::size_t lowest_bit(std::uint64_t bits)
+{
+#if defined(__BMI__)
+    return static_cast<std::size_t>(std::countr_zero(bits));
+#else
+    return static_cast<std::size_t>(__builtin_ctzll(bits | std::uint64_t{1} << 63)) + (bits == 0);
+#endif
+}
+
+[[gnu::always_inline]] inline std::size_t above_highest_bit(std::uint64_t bits)
+{
+#if defined(__LZCNT__)
+    return SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(bits));
+#else
+    return SCAN_BLOCK - static_cast<std::size_t>(__builtin_clzll(bits | 1));
 #endif
 }
 
@@ -213,7 +241,10 @@ struct walk_place {
 // (or `line_start` where the block has no LF).
 [[gnu::always_inline]] inline std::size_t next_line_start(std::size_t at, std::uint64_t lf, std::size_t line_start)
 {
-    return lf != 0 ? at + SCAN_BLOCK - static_cast<std::size_t>(std::countl_zero(lf)) : line_start;
+    // A select by masks, which the compiler does not make a branch of: a
+    // block with no LF follows no pattern.
+    const std::size_t some = 0 - std::size_t{lf != 0};
+    return ((at + above_highest_bit(lf)) & some) | (line_start & ~some);
 }
 
 // Whether the line that runs into the block at `at`, whose LFs are `lf`,
@@ -221,7 +252,7 @@ struct walk_place {
 // where it begins. The block's other lines are shorter than a block.
 [[gnu::always_inline]] inline bool runs_too_long(std::size_t line_start, std::size_t at, std::uint64_t lf)
 {
-    return at + static_cast<std::size_t>(std::countr_zero(lf)) - line_start > PLAIN_LINE;
+    return at + lowest_bit(lf) - line_start > PLAIN_LINE;
 }
 
 // The records that end in the block at `at`, whose LFs that end lines are
@@ -323,9 +354,10 @@ template <typename Ops>
     std::size_t line_start = w.line_start;
     kept_block* next = kept;
     kept_block* const last = kept + KEPT;
+    typename Ops::carried carried = Ops::carried_before(begin + at);
     for (; at + SCAN_BLOCK <= end && next != last; at += SCAN_BLOCK) {
         __builtin_prefetch(begin + at + PREFETCH);
-        const plain_bits b = Ops::plain(begin + at);
+        const plain_bits b = Ops::plain(begin + at, carried);
         if ((b.hard != 0) | runs_too_long(line_start, at, b.lf)) [[unlikely]]
             break;
         *next = {b.lf, b.empty, b.dashes, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(lines)};

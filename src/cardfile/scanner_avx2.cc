@@ -74,7 +74,9 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
 
 struct avx2_ops {
     [[gnu::always_inline]] static block_bits masks(const unsigned char* block) { return avx2_masks(block); }
-    [[gnu::always_inline]] static plain_bits plain(const unsigned char* block) { return avx2_plain(block); }
+    using carried = nothing_carried;
+    [[gnu::always_inline]] static carried carried_before(const unsigned char*) { return {}; }
+    [[gnu::always_inline]] static plain_bits plain(const unsigned char* block, carried&) { return avx2_plain(block); }
     [[gnu::always_inline]] static std::uint64_t lfs(const unsigned char* at)
     {
         return bits_of(equal(at, LF), 0) | bits_of(equal(at + 32, LF), 1);

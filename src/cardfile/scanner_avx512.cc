@@ -74,7 +74,9 @@ namespace {
 
 struct avx512_ops {
     [[gnu::always_inline]] static block_bits masks(const unsigned char* block) { return avx512_masks(block); }
-    [[gnu::always_inline]] static plain_bits plain(const unsigned char* block) { return avx512_plain(block); }
+    using carried = nothing_carried;
+    [[gnu::always_inline]] static carried carried_before(const unsigned char*) { return {}; }
+    [[gnu::always_inline]] static plain_bits plain(const unsigned char* block, carried&) { return avx512_plain(block); }
     [[gnu::always_inline]] static std::uint64_t lfs(const unsigned char* at)
     {
         return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(LF)));

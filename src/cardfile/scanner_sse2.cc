@@ -52,34 +52,54 @@ inline std::uint64_t sse2_bits(__m128i bytes, int quarter)
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * quarter);
 }
 
-// The block's plain bits 16 bytes at a time, the bytes before each
-// compared by loads from one and two bytes back.
-[[gnu::always_inline]] inline plain_bits sse2_plain(const unsigned char* block)
+// What sse2_plain needs of the block before: its LF, CR and "-" bits (only
+// the top two bits of each count).
+struct sse2_carried {
+    std::uint64_t lf;
+    std::uint64_t cr;
+    std::uint64_t dash;
+};
+
+// The block's plain bits from compares of its own bytes, 16 at a time: the
+// look back is a shift of their bits, with the bits of the block before
+// shifted in.
+[[gnu::always_inline]] inline plain_bits sse2_plain(const unsigned char* block, sse2_carried& before)
 {
-    plain_bits p{};
+    std::uint64_t lf = 0, cr = 0, dash = 0, hash = 0, stop = 0;
     for (int i = 0; i < 4; ++i) {
-        const unsigned char* at = block + 16 * i;
-        const __m128i lf = sse2_equal(at, LF);
-        const __m128i lf1 = sse2_equal(at - 1, LF);
-        const __m128i cr1 = sse2_equal(at - 1, CR);
-        const __m128i empty = _mm_or_si128(lf1, _mm_and_si128(cr1, sse2_equal(at - 2, LF)));
-        const __m128i dashes = _mm_or_si128(sse2_equal(at - 1, '-'), _mm_and_si128(cr1, sse2_equal(at - 2, '-')));
-        const __m128i hard =
-            _mm_or_si128(_mm_or_si128(sse2_equal(at, 0), sse2_equal(at, CTRL_Z)),
-                         _mm_or_si128(_mm_andnot_si128(lf, cr1), _mm_and_si128(sse2_equal(at, COMMENT_MARK), lf1)));
-        p.lf |= sse2_bits(lf, i);
-        p.empty |= sse2_bits(_mm_and_si128(lf, empty), i);
-        p.dashes |= sse2_bits(_mm_and_si128(lf, dashes), i);
-        p.hard |= sse2_bits(hard, i);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        auto equal = [b](unsigned char value) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(value))); };
+        lf |= sse2_bits(equal(LF), i);
+        cr |= sse2_bits(equal(CR), i);
+        dash |= sse2_bits(equal('-'), i);
+        hash |= sse2_bits(equal(COMMENT_MARK), i);
+        stop |= sse2_bits(_mm_or_si128(equal(0), equal(CTRL_Z)), i);
     }
-    return p;
+    const std::uint64_t lf1 = lf << 1 | before.lf >> 63;
+    const std::uint64_t lf2 = lf << 2 | before.lf >> 62;
+    const std::uint64_t cr1 = cr << 1 | before.cr >> 63;
+    const std::uint64_t dash1 = dash << 1 | before.dash >> 63;
+    const std::uint64_t dash2 = dash << 2 | before.dash >> 62;
+    before = {lf, cr, dash};
+    return {lf, lf & (lf1 | (cr1 & lf2)), lf & (dash1 | (cr1 & dash2)), stop | (cr1 & ~lf) | (hash & lf1)};
 }
 
 std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
 
 struct sse2_ops {
     [[gnu::always_inline]] static block_bits masks(const unsigned char* block) { return sse2_masks_apart(block); }
-    [[gnu::always_inline]] static plain_bits plain(const unsigned char* block) { return sse2_plain(block); }
+    using carried = sse2_carried;
+    [[gnu::always_inline]] static carried carried_before(const unsigned char* block)
+    {
+        auto last_two = [block](unsigned char value) {
+            return std::uint64_t{block[-1] == value} << 63 | std::uint64_t{block[-2] == value} << 62;
+        };
+        return {last_two(LF), last_two(CR), last_two('-')};
+    }
+    [[gnu::always_inline]] static plain_bits plain(const unsigned char* block, carried& before)
+    {
+        return sse2_plain(block, before);
+    }
     [[gnu::always_inline]] static std::uint64_t lfs(const unsigned char* at)
     {
         std::uint64_t bits = 0;
