@@ -42,8 +42,8 @@ struct plain_bits {
     std::uint64_t lf;
     std::uint64_t empty;   // an LF that ends an empty line
     std::uint64_t dashes;  // an LF with a "-" just before it, or before the CR just before it
-    std::uint64_t hard;    // a "#" that begins a line, or a bad byte
-};
+    std::uint64_t hard;    // not zero where the block holds a "#" that begins a line or a bad byte
+};                         // (or where a variant that does not tell them holds any "#")
 
 // The bytes that a block's bits depend on before the block.
 inline constexpr std::size_t LOOK_BACK = 4;
@@ -241,10 +241,14 @@ struct walk_place {
 // (or `line_start` where the block has no LF).
 [[gnu::always_inline]] inline std::size_t next_line_start(std::size_t at, std::uint64_t lf, std::size_t line_start)
 {
-    // A select by masks, which the compiler does not make a branch of: a
-    // block with no LF follows no pattern.
+#if defined(__LZCNT__)
+    return lf != 0 ? at + above_highest_bit(lf) : line_start;
+#else
+    // A select by masks, which the compiler does not make a branch of
+    // around BSR: a block with no LF follows no pattern.
     const std::size_t some = 0 - std::size_t{lf != 0};
     return ((at + above_highest_bit(lf)) & some) | (line_start & ~some);
+#endif
 }
 
 // Whether the line that runs into the block at `at`, whose LFs are `lf`,
@@ -296,7 +300,12 @@ template <typename Ops>
         const std::size_t name_length = name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
         const std::size_t text = w.text;
         w.record = at + bit + 1;
-        w.record_lfs = w.lf_count + count_bits(lf & ((std::uint64_t{2} << bit) - 1));
+        // Where every LF of the block ends a line that counts, the LFs up to
+        // the separator's are known from its line's number.
+        if (ends == lf) [[likely]]
+            w.record_lfs = w.lf_count + (line - w.lines) + 1;
+        else
+            w.record_lfs = w.lf_count + count_bits(lf & ((std::uint64_t{2} << bit) - 1));
         w.record_line = line + 1;
         w.text = TEXT_LINES;
         // Records whose names cannot be wanted are not handed on.
@@ -306,8 +315,10 @@ template <typename Ops>
                                      static_cast<std::uint32_t>(w.record_lfs)};
             w.full |= w.batched > BATCH - MOST_PER_BLOCK;
         }
-        // The next record's empty lines in this block.
-        find_text_end(w, ends, empty & (~std::uint64_t{1} << bit));
+        // The next record's empty lines in this block, where it has any.
+        empty &= ~std::uint64_t{1} << bit;
+        if (empty != 0) [[unlikely]]
+            find_text_end(w, ends, empty);
     }
     return true;
 }
@@ -358,7 +369,7 @@ template <typename Ops>
     for (; at + SCAN_BLOCK <= end && next != last; at += SCAN_BLOCK) {
         __builtin_prefetch(begin + at + PREFETCH);
         const plain_bits b = Ops::plain(begin + at, carried);
-        if ((b.hard != 0) | runs_too_long(line_start, at, b.lf)) [[unlikely]]
+        if ((b.hard | std::uint64_t{runs_too_long(line_start, at, b.lf)}) != 0) [[unlikely]]
             break;
         *next = {b.lf, b.empty, b.dashes, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(lines)};
         next += (b.empty | b.dashes) != 0;

@@ -62,18 +62,19 @@ struct sse2_carried {
 
 // The block's plain bits from compares of its own bytes, 16 at a time: the
 // look back is a shift of their bits, with the bits of the block before
-// shifted in.
+// shifted in. Any "#" makes the block hard, as a zero or a Ctrl-Z does:
+// one that begins no line is rare enough to leave to the closer look.
 [[gnu::always_inline]] inline plain_bits sse2_plain(const unsigned char* block, sse2_carried& before)
 {
-    std::uint64_t lf = 0, cr = 0, dash = 0, hash = 0, stop = 0;
+    std::uint64_t lf = 0, cr = 0, dash = 0;
+    __m128i odd = _mm_setzero_si128();
     for (int i = 0; i < 4; ++i) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
         auto equal = [b](unsigned char value) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(value))); };
         lf |= sse2_bits(equal(LF), i);
         cr |= sse2_bits(equal(CR), i);
         dash |= sse2_bits(equal('-'), i);
-        hash |= sse2_bits(equal(COMMENT_MARK), i);
-        stop |= sse2_bits(_mm_or_si128(equal(0), equal(CTRL_Z)), i);
+        odd = _mm_or_si128(odd, _mm_or_si128(_mm_or_si128(equal(0), equal(CTRL_Z)), equal(COMMENT_MARK)));
     }
     const std::uint64_t lf1 = lf << 1 | before.lf >> 63;
     const std::uint64_t lf2 = lf << 2 | before.lf >> 62;
@@ -81,7 +82,8 @@ struct sse2_carried {
     const std::uint64_t dash1 = dash << 1 | before.dash >> 63;
     const std::uint64_t dash2 = dash << 2 | before.dash >> 62;
     before = {lf, cr, dash};
-    return {lf, lf & (lf1 | (cr1 & lf2)), lf & (dash1 | (cr1 & dash2)), stop | (cr1 & ~lf) | (hash & lf1)};
+    const std::uint64_t any_odd = static_cast<unsigned>(_mm_movemask_epi8(odd));
+    return {lf, lf & (lf1 | (cr1 & lf2)), lf & (dash1 | (cr1 & dash2)), any_odd | (cr1 & ~lf)};
 }
 
 std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
@@ -119,25 +121,17 @@ int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* co
     return scan_records<sse2_ops>(stream, wanted, take, context, hint);
 }
 
-// fold_byte on 16 bytes: the capitals are the bytes above 0x40 and below
-// 0x5B as signed bytes, so no byte from 0x80 up is one.
-inline __m128i sse2_folded(const unsigned char* at)
-{
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('A' - 1)),
-                                          _mm_cmplt_epi8(b, _mm_set1_epi8('Z' + 1)));
-    return _mm_or_si128(b, _mm_and_si128(capital, _mm_set1_epi8(0x20)));
-}
-
 std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
 {
-    const __m128i one = _mm_set1_epi8(static_cast<char>(first));
-    const __m128i two = _mm_set1_epi8(static_cast<char>(second));
+    auto same = [](const unsigned char* from, unsigned char folded) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        return _mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(static_cast<char>(fold_mask(folded)))),
+                              _mm_set1_epi8(static_cast<char>(folded)));
+    };
     std::uint32_t bits = 0;
     for (int i = 0; i < 2; ++i) {
-        const __m128i here = _mm_cmpeq_epi8(sse2_folded(at + 16 * i), one);
-        const __m128i next = _mm_cmpeq_epi8(sse2_folded(at + 16 * i + 1), two);
-        bits |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(here, next))) << (16 * i);
+        const __m128i pairs = _mm_and_si128(same(at + 16 * i, first), same(at + 16 * i + 1, second));
+        bits |= static_cast<std::uint32_t>(_mm_movemask_epi8(pairs)) << (16 * i);
     }
     return bits;
 }

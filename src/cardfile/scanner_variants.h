@@ -25,21 +25,25 @@ const record_scanner* avx512_scanner();
 // for one variant can stand in for another's.
 namespace {
 
+// The byte that folded_pairs ors into each byte it compares with `folded`,
+// a byte with the capitals folded: where `folded` is a letter, 0x20, which
+// makes a capital its small letter (and where `folded` is a capital, no
+// byte so ored can be it: every one has 0x20 set); else nothing.
+constexpr unsigned char fold_mask(unsigned char folded)
+{
+    return static_cast<unsigned>((folded | 0x20) - 'a') < 26u ? 0x20 : 0;
+}
+
 #if defined(__AVX2__)
-// folded_pairs 32 bytes at a time, for the variants built for AVX2: the
-// capitals are the bytes above 0x40 and below 0x5B as signed bytes, so no
-// byte from 0x80 up is one.
+// folded_pairs 32 bytes at a time.
 inline std::uint32_t avx2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
 {
-    auto folded = [](const unsigned char* from) {
+    auto same = [](const unsigned char* from, unsigned char folded) {
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        const __m256i capital = _mm256_and_si256(_mm256_cmpgt_epi8(b, _mm256_set1_epi8('A' - 1)),
-                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8('Z' + 1), b));
-        return _mm256_or_si256(b, _mm256_and_si256(capital, _mm256_set1_epi8(0x20)));
+        return _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(static_cast<char>(fold_mask(folded)))),
+                                 _mm256_set1_epi8(static_cast<char>(folded)));
     };
-    const __m256i here = _mm256_cmpeq_epi8(folded(at), _mm256_set1_epi8(static_cast<char>(first)));
-    const __m256i next = _mm256_cmpeq_epi8(folded(at + 1), _mm256_set1_epi8(static_cast<char>(second)));
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(here, next)));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(same(at, first), same(at + 1, second))));
 }
 #endif
 
