@@ -94,7 +94,7 @@ struct portable_ops {
     static plain_bits plain(const unsigned char* block, carried&)
     {
         const block_bits m = portable_masks(block);
-        return {m.lf, m.empty, m.separator, m.comment | m.bad};
+        return {m.lf, m.empty, m.separator, m.comment | m.bad, count_bits(m.lf)};
     }
     static std::uint64_t lfs(const unsigned char* at)
     {

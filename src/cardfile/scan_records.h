@@ -43,7 +43,9 @@ struct plain_bits {
     std::uint64_t empty;   // an LF that ends an empty line
     std::uint64_t dashes;  // an LF with a "-" just before it, or before the CR just before it
     std::uint64_t hard;    // not zero where the block holds a "#" that begins a line or a bad byte
-};                         // (or where a variant that does not tell them holds any "#")
+                           // (or any "#", for a variant that does not tell them)
+    std::size_t lfs;       // the block's LFs
+};
 
 // The bytes that a block's bits depend on before the block.
 inline constexpr std::size_t LOOK_BACK = 4;
@@ -325,13 +327,21 @@ template <typename Ops>
 
 // Whether the LF at `lf` ends a line "--" (with a CR before its LF or not):
 // the four bytes before it are LF "-" "-" CR, or the last three of them LF
-// "-" "-". At least LOOK_BACK bytes before `lf` may be read.
+// "-" "-". At least LOOK_BACK bytes before `lf` may be read. The four bytes
+// are compared as one word, in the order they stand in memory.
 [[gnu::always_inline]] inline bool ends_separator(const unsigned char* lf)
 {
-    const unsigned char before[LOOK_BACK] = {LF, '-', '-', CR};
-    unsigned char seen[LOOK_BACK];
-    std::memcpy(seen, lf - LOOK_BACK, LOOK_BACK);
-    return std::memcmp(seen, before, LOOK_BACK) == 0 || std::memcmp(seen + 1, before, LOOK_BACK - 1) == 0;
+    auto word = [](const unsigned char (&bytes)[LOOK_BACK]) {
+        std::uint32_t w = 0;
+        std::memcpy(&w, bytes, LOOK_BACK);
+        return w;
+    };
+    constexpr unsigned char WITH_CR[LOOK_BACK] = {LF, '-', '-', CR};
+    constexpr unsigned char WITHOUT_CR[LOOK_BACK] = {0, LF, '-', '-'};
+    constexpr unsigned char LAST_THREE[LOOK_BACK] = {0, 0xFF, 0xFF, 0xFF};
+    std::uint32_t seen = 0;
+    std::memcpy(&seen, lf - LOOK_BACK, LOOK_BACK);
+    return seen == word(WITH_CR) || (seen & word(LAST_THREE)) == word(WITHOUT_CR);
 }
 
 // A plain block that holds an empty line or may hold a "--" line, kept by
@@ -374,7 +384,7 @@ template <typename Ops>
         *next = {b.lf, b.empty, b.dashes, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(lines)};
         next += (b.empty | b.dashes) != 0;
         // In a plain block every LF ends a line that counts.
-        lines += count_bits(b.lf);
+        lines += b.lfs;
         line_start = next_line_start(at, b.lf, line_start);
     }
     w.lf_count += lines - w.lines;
@@ -382,6 +392,44 @@ template <typename Ops>
     w.line_start = line_start;
     count = static_cast<std::size_t>(next - kept);
     return at;
+}
+
+// The second step of the walk, through the blocks the first kept from the
+// one numbered `from` on: their "--" lines told by the four bytes before
+// each LF that may end one, and the records settled. Returns the number of
+// the first block not gone through: `count`, or the one after the block
+// that filled the batch or where a record could not be settled (then
+// `stuck`). It calls nothing and works on a copy of the walk's state, so
+// that the compiler keeps what it needs in registers.
+template <typename Ops>
+[[gnu::noinline]] std::size_t settle_kept(const walk_place& to, const kept_block* kept, std::size_t from,
+                                          std::size_t count, walk& state, bool& stuck)
+{
+    walk w = state;
+    // The first step has counted the lines of all its blocks.
+    const std::size_t lines = w.lines;
+    const std::size_t lf_count = w.lf_count;
+    std::size_t k = from;
+    while (k < count) {
+        const kept_block& b = kept[k++];
+        std::uint64_t separators = 0;
+        for (std::uint64_t maybe = b.dashes; maybe != 0; maybe &= maybe - 1)
+            separators |= ends_separator(to.begin + b.at + static_cast<std::size_t>(std::countr_zero(maybe)))
+                              ? maybe & (0 - maybe)
+                              : 0;
+        w.lines = b.lines;
+        w.lf_count = b.lines + (lf_count - lines);
+        if (!settle_records<Ops>(w, to, b.at, b.lf, b.lf, b.empty, separators)) {
+            stuck = true;
+            break;
+        }
+        if (w.full)
+            break;
+    }
+    w.lines = lines;
+    w.lf_count = lf_count;
+    state = w;
+    return k;
 }
 
 template <typename Ops>
@@ -443,35 +491,6 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         return true;
     };
 
-    // The second step over the blocks the first kept: their "--" lines told
-    // by the four bytes before each LF that may end one. False when the
-    // scan stops.
-    auto settle_kept = [&](std::size_t count) {
-        const std::size_t lines = w.lines;
-        const std::size_t lf_count = w.lf_count;
-        for (std::size_t k = 0; k < count; ++k) {
-            const kept_block& b = kept[k];
-            std::uint64_t separators = 0;
-            for (std::uint64_t maybe = b.dashes; maybe != 0; maybe &= maybe - 1)
-                separators |= ends_separator(begin + b.at + static_cast<std::size_t>(std::countr_zero(maybe)))
-                                  ? maybe & (0 - maybe)
-                                  : 0;
-            w.lines = b.lines;
-            w.lf_count = b.lines + (lf_count - lines);
-            if (!settle_records<Ops>(w, to, b.at, b.lf, b.lf, b.empty, separators)) {
-                stop = SCAN_EXACT;
-                return false;
-            }
-            if (w.full && !hand_on_batch()) {
-                stop = SCAN_ENDED;
-                return false;
-            }
-        }
-        w.lines = lines;
-        w.lf_count = lf_count;
-        return true;
-    };
-
     // The first block and the last one are read from a copy: before the
     // first, the scan begins a line, as if after an LF. The blocks between
     // are read where they stand, most of them by the two steps; a full
@@ -488,7 +507,17 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
         } else {
             std::size_t count = 0;
             at = plain_blocks<Ops>(begin, at, size, w, kept, count);
-            go = settle_kept(count);
+            for (std::size_t k = 0; go && k < count;) {
+                bool stuck = false;
+                k = settle_kept<Ops>(to, kept, k, count, w, stuck);
+                if (stuck) {
+                    stop = SCAN_EXACT;
+                    go = false;
+                } else if (w.full && !hand_on_batch()) {
+                    stop = SCAN_ENDED;
+                    go = false;
+                }
+            }
             // Where the first step stopped before the last whole block with
             // room left, the block is not plain.
             if (go && count < KEPT && at + SCAN_BLOCK <= size) {

@@ -69,6 +69,7 @@ inline std::uint64_t bits_of(__m256i bytes, int half)
         p.dashes |= bits_of(_mm256_and_si256(lf, dashes), i);
         p.hard |= bits_of(hard, i);
     }
+    p.lfs = count_bits(p.lf);
     return p;
 }
 

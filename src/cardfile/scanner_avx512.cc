@@ -68,8 +68,12 @@ namespace {
     const __m512i comment = _mm512_max_epu8(not_lf1, _mm512_xor_si512(b0, _mm512_set1_epi8(COMMENT_MARK)));
     const __m512i hard = _mm512_min_epu8(_mm512_min_epu8(b0, _mm512_xor_si512(b0, _mm512_set1_epi8(CTRL_Z))),
                                          _mm512_min_epu8(after_lone_cr, comment));
-    return {_cvtmask64_u64(_mm512_cmpeq_epi8_mask(b0, lf)), _cvtmask64_u64(_mm512_testn_epi8_mask(empty, empty)),
-            _cvtmask64_u64(_mm512_testn_epi8_mask(dashes, dashes)), _cvtmask64_u64(_mm512_testn_epi8_mask(hard, hard))};
+    const std::uint64_t lfs = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(b0, lf));
+    plain_bits p = {lfs, _cvtmask64_u64(_mm512_testn_epi8_mask(empty, empty)),
+            _cvtmask64_u64(_mm512_testn_epi8_mask(dashes, dashes)), _cvtmask64_u64(_mm512_testn_epi8_mask(hard, hard)),
+            0};
+    p.lfs = count_bits(lfs);
+    return p;
 }
 
 struct avx512_ops {

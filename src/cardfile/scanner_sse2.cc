@@ -62,20 +62,26 @@ struct sse2_carried {
 
 // The block's plain bits from compares of its own bytes, 16 at a time: the
 // look back is a shift of their bits, with the bits of the block before
-// shifted in. Any "#" makes the block hard, as a zero or a Ctrl-Z does:
-// one that begins no line is rare enough to leave to the closer look.
+// shifted in. Any "#" makes the block hard, as a zero or a Ctrl-Z does: one
+// that begins no line is rare enough to leave to the closer look. The LFs
+// are counted by a sum of their compares.
 [[gnu::always_inline]] inline plain_bits sse2_plain(const unsigned char* block, sse2_carried& before)
 {
     std::uint64_t lf = 0, cr = 0, dash = 0;
-    __m128i odd = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    __m128i odd = zero, lfs = zero;
     for (int i = 0; i < 4; ++i) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
         auto equal = [b](unsigned char value) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(value))); };
-        lf |= sse2_bits(equal(LF), i);
+        const __m128i is_lf = equal(LF);
+        lf |= sse2_bits(is_lf, i);
         cr |= sse2_bits(equal(CR), i);
         dash |= sse2_bits(equal('-'), i);
+        lfs = _mm_sub_epi8(lfs, is_lf);
         odd = _mm_or_si128(odd, _mm_or_si128(_mm_or_si128(equal(0), equal(CTRL_Z)), equal(COMMENT_MARK)));
     }
+    const __m128i sums = _mm_sad_epu8(lfs, zero);
+    const auto count = static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8))));
     const std::uint64_t lf1 = lf << 1 | before.lf >> 63;
     const std::uint64_t lf2 = lf << 2 | before.lf >> 62;
     const std::uint64_t cr1 = cr << 1 | before.cr >> 63;
@@ -83,7 +89,7 @@ struct sse2_carried {
     const std::uint64_t dash2 = dash << 2 | before.dash >> 62;
     before = {lf, cr, dash};
     const std::uint64_t any_odd = static_cast<unsigned>(_mm_movemask_epi8(odd));
-    return {lf, lf & (lf1 | (cr1 & lf2)), lf & (dash1 | (cr1 & dash2)), any_odd | (cr1 & ~lf)};
+    return {lf, lf & (lf1 | (cr1 & lf2)), lf & (dash1 | (cr1 & dash2)), any_odd | (cr1 & ~lf), count};
 }
 
 std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
