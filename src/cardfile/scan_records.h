@@ -44,7 +44,7 @@ struct plain_bits {
     std::uint64_t dashes;  // an LF with a "-" just before it, or before the CR just before it
     std::uint64_t hard;    // not zero where the block holds a "#" that begins a line or a bad byte
                            // (or any "#", for a variant that does not tell them)
-    std::size_t lfs;       // the block's LFs
+    std::size_t lfs;       // how many LFs the block holds
 };
 
 // The bytes that a block's bits depend on before the block.
