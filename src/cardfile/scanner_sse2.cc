@@ -9,10 +9,15 @@
 namespace qfind::scan_detail {
 namespace {
 
+// The bits of a compare's 16 bytes, in their quarter of a block's bits.
+inline std::uint64_t sse2_bits(__m128i bytes, int quarter)
+{
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * quarter);
+}
+
 inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
 {
-    const __m128i same = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(value)));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(same))) << (16 * quarter);
+    return sse2_bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(value))), quarter);
 }
 
 // The block's bits from its bytes' compares, 16 at a time, and the bytes
@@ -28,7 +33,7 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
         r.hash |= equal_bits(b, COMMENT_MARK, i);
         const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_setzero_si128()),
                                           _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(CTRL_Z))));
-        r.stop |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop))) << (16 * i);
+        r.stop |= sse2_bits(stop, i);
     }
     return bits_of_raw(r, block);
 }
@@ -39,17 +44,6 @@ inline std::uint64_t equal_bits(__m128i bytes, unsigned char value, int quarter)
 [[gnu::noinline]] block_bits sse2_masks_apart(const unsigned char* block)
 {
     return sse2_masks(block);
-}
-
-inline __m128i sse2_equal(const unsigned char* at, unsigned char value)
-{
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                          _mm_set1_epi8(static_cast<char>(value)));
-}
-
-inline std::uint64_t sse2_bits(__m128i bytes, int quarter)
-{
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * quarter);
 }
 
 // What sse2_plain needs of the block before: its LF, CR and "-" bits (only
@@ -112,7 +106,7 @@ struct sse2_ops {
     {
         std::uint64_t bits = 0;
         for (int i = 0; i < 4; ++i)
-            bits |= sse2_bits(sse2_equal(at + 16 * i, LF), i);
+            bits |= equal_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i)), LF, i);
         return bits;
     }
     [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, unsigned char first,
