@@ -103,19 +103,23 @@ check "the same in the prompt loop: status 255" 255 "" "${PIPESTATUS[1]}" /dev/n
 # larger than a buffer runs in 16 KiB of it, as grep does. The list is
 # made here by repeating the sample list.
 # A sanitized build needs far more stack of its own, so it is not tried.
+# The system puts the environment on the same stack, and a random gap of up
+# to two pages before it: with the environment of a build, even /bin/true
+# may not start in 16 KiB. So these runs have an empty environment, cleared
+# before the stack is made small.
 if ! nm "$qfind" 2>/dev/null | grep -q __asan_init; then
     fresh small-stack
     for _ in $(seq 40); do cat "$samples/corp.txt"; done >corp.txt
-    timeout 10 "$qfind" C P a </dev/null >expected.txt
+    env -i timeout 10 "$qfind" C P a </dev/null >expected.txt
     want=$?
-    (ulimit -s 16 && exec timeout 10 "$qfind" C P a </dev/null >out.txt)
+    env -i sh -c 'ulimit -s 16 && exec timeout 10 "$0" C P a' "$qfind" </dev/null >out.txt
     check "a 16 KiB stack: the same search, the same status" "$want" expected.txt $? out.txt
     # qfind-check, built beside qfind, reads and reports as well in one.
     checker=$(dirname "$qfind")/qfind-check
     printf 'x\r\n--\r\n' >>corp.txt
-    timeout 10 "$checker" corp.txt runner.txt </dev/null >expected.txt 2>&1
+    env -i timeout 10 "$checker" corp.txt runner.txt </dev/null >expected.txt 2>&1
     want=$?
-    (ulimit -s 16 && exec timeout 10 "$checker" corp.txt runner.txt </dev/null >out.txt 2>&1)
+    env -i sh -c 'ulimit -s 16 && exec timeout 10 "$0" corp.txt runner.txt' "$checker" </dev/null >out.txt 2>&1
     check "a 16 KiB stack: qfind-check's same report, the same status" "$want" expected.txt $? out.txt
 fi
 
