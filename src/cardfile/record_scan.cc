@@ -103,9 +103,13 @@ struct portable_ops {
             bits |= std::uint64_t{at[i] == LF} << i;
         return bits;
     }
-    static std::uint32_t pairs(const unsigned char* at, unsigned char first, unsigned char second)
+    struct pair_key {
+        unsigned char first, second;
+    };
+    static pair_key key(unsigned char first, unsigned char second) { return {first, second}; }
+    static std::uint32_t pairs(const unsigned char* at, const pair_key& key)
     {
-        return portable_folded_pairs(at, first, second);
+        return portable_folded_pairs(at, key.first, key.second);
     }
 };
 

@@ -62,7 +62,9 @@ struct nothing_carried {};
 //     Ops::carried), which it then sets for the next block.
 //   carried_before(block): the `carried` for the block at `block`.
 //   lfs(at): the LFs of the 64 bytes at `at` (reads none before them).
-//   pairs(at, first, second): the variant's folded_pairs.
+//   key(first, second): what pairs needs of the two bytes, made once a
+//     scan (of the type Ops::pair_key).
+//   pairs(at, key): the variant's folded_pairs of the key's two bytes.
 
 // The most bytes before the LF of a line that the scanner settles, its CR
 // counted: a line one byte longer may still come whole, but it is rare
@@ -159,7 +161,8 @@ template <typename Ops>
 // Whether the `length` bytes of a name at `name` (with the slack after
 // them) may be wanted, by what `hint` says every wanted name holds.
 template <typename Ops>
-[[gnu::always_inline]] inline bool may_want(const unsigned char* name, std::size_t length, const name_hint& hint)
+[[gnu::always_inline]] inline bool may_want(const unsigned char* name, std::size_t length, const name_hint& hint,
+                                            const typename Ops::pair_key& key)
 {
     // Whether a name is wanted follows no pattern, so it is worked out
     // without branches; what the hint holds is the same for every name.
@@ -174,7 +177,7 @@ template <typename Ops>
     // The places that may begin the key; a longer name is simply asked about.
     const std::size_t starts = length - hint.shortest + 1;
     const std::uint64_t places = (std::uint64_t{1} << (starts & (PAIR_SPAN - 1))) - 1;
-    const bool paired = (Ops::pairs(name, hint.first, hint.second) & places) != 0;
+    const bool paired = (Ops::pairs(name, key) & places) != 0;
     return long_enough & ((starts >= PAIR_SPAN) | paired);
 }
 
@@ -201,12 +204,21 @@ struct walk {
     bool full = false;
 };
 
-// What a walk reads and writes besides its state.
+// What a walk reads and writes besides its state, with the hint's two
+// bytes made ready for the name test (where there is a hint).
+template <typename Ops>
 struct walk_place {
     const unsigned char* begin;
     settled* batch;
     const name_hint* hint;
+    typename Ops::pair_key key;
 };
+
+template <typename Ops>
+walk_place<Ops> place_of(const unsigned char* begin, settled* batch, const name_hint* hint)
+{
+    return {begin, batch, hint, hint != nullptr ? Ops::key(hint->first, hint->second) : Ops::key(0, 0)};
+}
 
 // The number of the line that the lowest LF of `lfs` ends, `ends` being the
 // block's LFs that end lines (or, where `lfs` is zero, of the line after
@@ -268,7 +280,7 @@ struct walk_place {
 // be wanted. False, and the scan is to stop before the record not yet
 // settled, where a record cannot be settled here.
 template <typename Ops>
-[[gnu::always_inline]] inline bool settle_records(walk& w, const walk_place& to, std::size_t at, std::uint64_t lf,
+[[gnu::always_inline]] inline bool settle_records(walk& w, const walk_place<Ops>& to, std::size_t at, std::uint64_t lf,
                                                   std::uint64_t ends, std::uint64_t empty, std::uint64_t separators)
 {
     const unsigned char* const begin = to.begin;
@@ -311,7 +323,7 @@ template <typename Ops>
         w.record_line = line + 1;
         w.text = TEXT_LINES;
         // Records whose names cannot be wanted are not handed on.
-        if (to.hint == nullptr || may_want<Ops>(begin + name_start, name_length, *to.hint)) {
+        if (to.hint == nullptr || may_want<Ops>(begin + name_start, name_length, *to.hint, to.key)) {
             to.batch[w.batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
                                      static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
                                      static_cast<std::uint32_t>(w.record_lfs)};
@@ -402,10 +414,13 @@ template <typename Ops>
 // `stuck`). It calls nothing and works on a copy of the walk's state, so
 // that the compiler keeps what it needs in registers.
 template <typename Ops>
-[[gnu::noinline]] std::size_t settle_kept(const walk_place& to, const kept_block* kept, std::size_t from,
+[[gnu::noinline]] std::size_t settle_kept(const walk_place<Ops>& place, const kept_block* kept, std::size_t from,
                                           std::size_t count, walk& state, bool& stuck)
 {
     walk w = state;
+    // A copy that no store of the walk can touch: what it holds stays in
+    // registers.
+    const walk_place<Ops> to = place;
     // The first step has counted the lines of all its blocks.
     const std::size_t lines = w.lines;
     const std::size_t lf_count = w.lf_count;
@@ -444,7 +459,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
     int stop = SCAN_MORE;
     settled batch[BATCH];
     kept_block kept[KEPT];
-    const walk_place to{begin, batch, hint};
+    const walk_place<Ops> to = place_of<Ops>(begin, batch, hint);
     walk w;
     std::size_t done = 0;        // where the first record not yet handed on begins
     std::size_t lines_done = 0;  // the LFs before it

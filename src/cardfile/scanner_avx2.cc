@@ -82,10 +82,14 @@ struct avx2_ops {
     {
         return bits_of(equal(at, LF), 0) | bits_of(equal(at + 32, LF), 1);
     }
-    [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, unsigned char first,
-                                                      unsigned char second)
+    using pair_key = avx2_pair_key;
+    [[gnu::always_inline]] static pair_key key(unsigned char first, unsigned char second)
     {
-        return avx2_folded_pairs(at, first, second);
+        return avx2_key(first, second);
+    }
+    [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, const pair_key& key)
+    {
+        return avx2_pairs(at, key);
     }
 };
 

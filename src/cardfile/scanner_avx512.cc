@@ -85,10 +85,14 @@ struct avx512_ops {
     {
         return _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8(LF)));
     }
-    [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, unsigned char first,
-                                                      unsigned char second)
+    using pair_key = avx2_pair_key;
+    [[gnu::always_inline]] static pair_key key(unsigned char first, unsigned char second)
     {
-        return avx2_folded_pairs(at, first, second);
+        return avx2_key(first, second);
+    }
+    [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, const pair_key& key)
+    {
+        return avx2_pairs(at, key);
     }
 };
 

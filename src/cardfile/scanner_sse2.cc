@@ -86,7 +86,32 @@ struct sse2_carried {
     return {lf, lf & (lf1 | (cr1 & lf2)), lf & (dash1 | (cr1 & dash2)), any_odd | (cr1 & ~lf), count};
 }
 
-std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second);
+// folded_pairs 16 bytes at a time, from the two bytes and their fold masks
+// in every byte of a register.
+struct sse2_pair_key {
+    __m128i first, first_fold, second, second_fold;
+};
+
+[[gnu::always_inline]] inline sse2_pair_key sse2_key(unsigned char first, unsigned char second)
+{
+    auto all = [](unsigned char value) { return _mm_set1_epi8(static_cast<char>(value)); };
+    return {all(first), all(fold_mask(first)), all(second), all(fold_mask(second))};
+}
+
+[[gnu::always_inline]] inline std::uint32_t sse2_pairs(const unsigned char* at, const sse2_pair_key& key)
+{
+    auto same = [](const unsigned char* from, __m128i folded, __m128i fold) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        return _mm_cmpeq_epi8(_mm_or_si128(b, fold), folded);
+    };
+    std::uint32_t bits = 0;
+    for (int i = 0; i < 2; ++i) {
+        const __m128i pairs = _mm_and_si128(same(at + 16 * i, key.first, key.first_fold),
+                                            same(at + 16 * i + 1, key.second, key.second_fold));
+        bits |= static_cast<std::uint32_t>(_mm_movemask_epi8(pairs)) << (16 * i);
+    }
+    return bits;
+}
 
 struct sse2_ops {
     [[gnu::always_inline]] static block_bits masks(const unsigned char* block) { return sse2_masks_apart(block); }
@@ -109,10 +134,14 @@ struct sse2_ops {
             bits |= equal_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i)), LF, i);
         return bits;
     }
-    [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, unsigned char first,
-                                                      unsigned char second)
+    using pair_key = sse2_pair_key;
+    [[gnu::always_inline]] static pair_key key(unsigned char first, unsigned char second)
     {
-        return sse2_folded_pairs(at, first, second);
+        return sse2_key(first, second);
+    }
+    [[gnu::always_inline]] static std::uint32_t pairs(const unsigned char* at, const pair_key& key)
+    {
+        return sse2_pairs(at, key);
     }
 };
 
@@ -123,17 +152,7 @@ int sse2_scan(text_stream& stream, name_test wanted, record_taker take, void* co
 
 std::uint32_t sse2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
 {
-    auto same = [](const unsigned char* from, unsigned char folded) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        return _mm_cmpeq_epi8(_mm_or_si128(b, _mm_set1_epi8(static_cast<char>(fold_mask(folded)))),
-                              _mm_set1_epi8(static_cast<char>(folded)));
-    };
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 2; ++i) {
-        const __m128i pairs = _mm_and_si128(same(at + 16 * i, first), same(at + 16 * i + 1, second));
-        bits |= static_cast<std::uint32_t>(_mm_movemask_epi8(pairs)) << (16 * i);
-    }
-    return bits;
+    return sse2_pairs(at, sse2_key(first, second));
 }
 
 constexpr record_scanner SSE2{"sse2", sse2_scan, sse2_folded_pairs};

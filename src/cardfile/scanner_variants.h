@@ -35,15 +35,31 @@ constexpr unsigned char fold_mask(unsigned char folded)
 }
 
 #if defined(__AVX2__)
-// folded_pairs 32 bytes at a time.
+// folded_pairs 32 bytes at a time, from the two bytes and their fold masks
+// in every byte of a register.
+struct avx2_pair_key {
+    __m256i first, first_fold, second, second_fold;
+};
+
+[[gnu::always_inline]] inline avx2_pair_key avx2_key(unsigned char first, unsigned char second)
+{
+    auto all = [](unsigned char value) { return _mm256_set1_epi8(static_cast<char>(value)); };
+    return {all(first), all(fold_mask(first)), all(second), all(fold_mask(second))};
+}
+
+[[gnu::always_inline]] inline std::uint32_t avx2_pairs(const unsigned char* at, const avx2_pair_key& key)
+{
+    auto same = [](const unsigned char* from, __m256i folded, __m256i fold) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        return _mm256_cmpeq_epi8(_mm256_or_si256(b, fold), folded);
+    };
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(same(at, key.first, key.first_fold), same(at + 1, key.second, key.second_fold))));
+}
+
 inline std::uint32_t avx2_folded_pairs(const unsigned char* at, unsigned char first, unsigned char second)
 {
-    auto same = [](const unsigned char* from, unsigned char folded) {
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-        return _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(static_cast<char>(fold_mask(folded)))),
-                                 _mm256_set1_epi8(static_cast<char>(folded)));
-    };
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(same(at, first), same(at + 1, second))));
+    return avx2_pairs(at, avx2_key(first, second));
 }
 #endif
 
