@@ -106,21 +106,31 @@ check "the same in the prompt loop: status 255" 255 "" "${PIPESTATUS[1]}" /dev/n
 # The system puts the environment on the same stack, and a random gap of up
 # to two pages before it: with the environment of a build, even /bin/true
 # may not start in 16 KiB. So these runs have an empty environment, cleared
-# before the stack is made small.
+# before the stack is made small. As the gap moves from run to run, each
+# case runs eight times, up to the first run that differs: an array of
+# 8 KiB on the stack fails about half the runs, a sound build none.
 if ! nm "$qfind" 2>/dev/null | grep -q __asan_init; then
     fresh small-stack
     for _ in $(seq 40); do cat "$samples/corp.txt"; done >corp.txt
     env -i timeout 10 "$qfind" C P a </dev/null >expected.txt
     want=$?
-    env -i sh -c 'ulimit -s 16 && exec timeout 10 "$0" C P a' "$qfind" </dev/null >out.txt
-    check "a 16 KiB stack: the same search, the same status" "$want" expected.txt $? out.txt
+    for _ in 1 2 3 4 5 6 7 8; do
+        env -i sh -c 'ulimit -s 16 && exec timeout 10 "$0" C P a' "$qfind" </dev/null >out.txt
+        status=$?
+        [ "$status" = "$want" ] && cmp -s expected.txt out.txt || break
+    done
+    check "a 16 KiB stack: the same search, the same status" "$want" expected.txt "$status" out.txt
     # qfind-check, built beside qfind, reads and reports as well in one.
     checker=$(dirname "$qfind")/qfind-check
     printf 'x\r\n--\r\n' >>corp.txt
     env -i timeout 10 "$checker" corp.txt runner.txt </dev/null >expected.txt 2>&1
     want=$?
-    env -i sh -c 'ulimit -s 16 && exec timeout 10 "$0" corp.txt runner.txt' "$checker" </dev/null >out.txt 2>&1
-    check "a 16 KiB stack: qfind-check's same report, the same status" "$want" expected.txt $? out.txt
+    for _ in 1 2 3 4 5 6 7 8; do
+        env -i sh -c 'ulimit -s 16 && exec timeout 10 "$0" corp.txt runner.txt' "$checker" </dev/null >out.txt 2>&1
+        status=$?
+        [ "$status" = "$want" ] && cmp -s expected.txt out.txt || break
+    done
+    check "a 16 KiB stack: qfind-check's same report, the same status" "$want" expected.txt "$status" out.txt
 fi
 
 finish
