@@ -63,7 +63,7 @@ struct sse2_carried {
 {
     std::uint64_t lf = 0, cr = 0, dash = 0;
     const __m128i zero = _mm_setzero_si128();
-    __m128i odd = zero, lfs = zero;
+    __m128i odd = _mm_set1_epi8(-1), lfs = zero;
     for (int i = 0; i < 4; ++i) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
         auto equal = [b](unsigned char value) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(value))); };
@@ -72,7 +72,11 @@ struct sse2_carried {
         cr |= sse2_bits(equal(CR), i);
         dash |= sse2_bits(equal('-'), i);
         lfs = _mm_sub_epi8(lfs, is_lf);
-        odd = _mm_or_si128(odd, _mm_or_si128(_mm_or_si128(equal(0), equal(CTRL_Z)), equal(COMMENT_MARK)));
+        // A zero byte where the byte is a zero, a Ctrl-Z or a "#": the
+        // smaller of two bytes is zero where either is.
+        const __m128i not_odd = _mm_min_epu8(_mm_min_epu8(b, _mm_xor_si128(b, _mm_set1_epi8(CTRL_Z))),
+                                             _mm_xor_si128(b, _mm_set1_epi8(COMMENT_MARK)));
+        odd = _mm_min_epu8(odd, not_odd);
     }
     const __m128i sums = _mm_sad_epu8(lfs, zero);
     const auto count = static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8))));
@@ -82,7 +86,7 @@ struct sse2_carried {
     const std::uint64_t dash1 = dash << 1 | before.dash >> 63;
     const std::uint64_t dash2 = dash << 2 | before.dash >> 62;
     before = {lf, cr, dash};
-    const std::uint64_t any_odd = static_cast<unsigned>(_mm_movemask_epi8(odd));
+    const std::uint64_t any_odd = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(odd, zero)));
     return {lf, lf & (lf1 | (cr1 & lf2)), lf & (dash1 | (cr1 & dash2)), any_odd | (cr1 & ~lf), count};
 }
 
