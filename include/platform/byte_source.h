@@ -15,16 +15,23 @@ using byte_supply = long (*)(void* context, unsigned char* into, std::size_t cap
 
 // The bytes a supply fills at most in one read. Reads of a regular file this
 // large cost as little of the system's time per byte as larger ones, and
-// the buffer stays within the processor's second-level cache; it is all the
-// memory a card list takes, whatever the list's size. (Windows of a mapped
-// file cost the system less, but as many bytes of memory: bench/README.md.)
+// the buffer stays within the processor's second-level cache.
 inline constexpr std::size_t SOURCE_BUFFER_SIZE = 256 * 1024;
 
 // After the last byte of a span there are always this many readable bytes
 // (whatever they hold), so that a scan may look a block past its end.
 inline constexpr std::size_t SOURCE_SLACK = 64;
 
+// A regular file larger than the buffer is seen a window of this size at a
+// time, each from a multiple of the size in the file, mapped into memory in
+// place of being copied out by reads, which costs the system less
+// (bench/README.md). One window is mapped at a time, and the system maps
+// no more of the file than the window, however large the pages it keeps
+// the file in: a list takes the same memory whatever its size.
+inline constexpr std::size_t SOURCE_WINDOW_SIZE = 512 * 1024;
+
 struct byte_source {
+    const unsigned char* start = nullptr;  // first byte at hand, taken or not
     const unsigned char* next = nullptr;   // first byte not yet taken
     const unsigned char* limit = nullptr;  // end of the bytes at hand
     bool end_of_file = false;              // sticky end-of-file indicator
@@ -33,6 +40,15 @@ struct byte_source {
     int fd = -1;                           // owned descriptor, or -1
     byte_supply supply = nullptr;
     void* context = nullptr;
+    // A large regular file opened by name is seen through a window mapped
+    // at `window` (null when none is): `mapped` bytes of it, from
+    // `window_offset` in the file, which was `file_size` bytes long when
+    // opened (0: the file is read). `start` is `span_offset` in the file.
+    const unsigned char* window = nullptr;
+    std::size_t mapped = 0;
+    unsigned long long window_offset = 0;
+    unsigned long long file_size = 0;
+    unsigned long long span_offset = 0;
     unsigned char buffer[SOURCE_BUFFER_SIZE + SOURCE_SLACK] = {};
 };
 
@@ -48,7 +64,8 @@ void source_close(byte_source& source);
 void source_attach(byte_source& source, byte_supply supply, void* context);
 
 // Keeps the bytes not yet taken and brings more after them: how many came
-// (then [next, limit) holds them all), 0 at the end of the data (the
+// (then [next, limit) holds them all, and `start` is `next`: the bytes
+// taken before are no longer at hand), 0 at the end of the data (the
 // end-of-file indicator is set) or -1 when the read failed (the error
 // indicator is set). A read is tried even when the end-of-file indicator
 // is already set.

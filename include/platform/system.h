@@ -39,6 +39,30 @@ long read_descriptor(int fd, unsigned char* into, std::size_t capacity);
 // Closes a descriptor that open_for_reading gave.
 void close_descriptor(int fd);
 
+// The size of the regular file open on `fd`, or -1 when it is something
+// else (a pipe, a terminal, a device) or is not mapped on this system.
+long long mapped_file_size(int fd);
+
+// What a mapped window's offset in its file must be a multiple of.
+std::size_t map_granularity();
+
+// Maps `length` bytes of the file open on `fd` from `offset` (a multiple of
+// map_granularity, and the bytes all within the file) for reading: where
+// they are, or null when the system refused. Should the file be cut short
+// while the window is mapped, the window reads as zeros from then on, and
+// window_cut says so, in place of the signal that would end the program.
+const unsigned char* map_window(int fd, unsigned long long offset, std::size_t length);
+
+// Whether the file under the window at `at` was cut short since map_window.
+bool window_cut(const unsigned char* at);
+
+// Undoes map_window for the same `length`.
+void unmap_window(const unsigned char* at, std::size_t length);
+
+// Makes the next read of `fd` start at `offset` in its file; false when it
+// cannot.
+bool seek_descriptor(int fd, unsigned long long offset);
+
 // Results of write_standard_output.
 inline constexpr int WRITE_OK = 0;         // every byte was written
 inline constexpr int WRITE_FAILED = -1;    // the rest was lost (a full disk, a closed descriptor)

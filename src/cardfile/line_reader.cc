@@ -288,7 +288,7 @@ int peek_byte(text_stream& stream)
 void drop_delivered_line(text_stream& stream)
 {
     byte_source& bytes = stream.bytes;
-    if (bytes.next == bytes.limit || (bytes.next != bytes.buffer && bytes.next[-1] == LF))
+    if (bytes.next == bytes.limit || (bytes.next != bytes.start && bytes.next[-1] == LF))
         return;
     const void* lf = std::memchr(bytes.next, LF, static_cast<std::size_t>(bytes.limit - bytes.next));
     if (lf == nullptr) {

@@ -94,9 +94,9 @@ inline constexpr std::size_t BATCH = 24;
 inline constexpr std::size_t MOST_PER_BLOCK = SCAN_BLOCK / (PLACE_SEPARATOR - PLACE_AFTER_TEXT + PLACE_TEXT + 2) + 1;
 static_assert(BATCH > MOST_PER_BLOCK, "a batch holds the records of a block");
 
-// How far ahead of the block the walk asks for the bytes to be fetched:
-// the read that brought them may have left them no nearer than the
-// second-level cache, or in memory.
+// How far ahead of the block the walk asks for the bytes to be fetched: a
+// mapped window's bytes are in memory, not in the processor's caches, and
+// those of a read may be no nearer than the second-level cache.
 inline constexpr std::size_t PREFETCH = 1536;
 
 // Hands on the `count` records of `batch`: their names to `wanted`, each
@@ -451,9 +451,12 @@ template <typename Ops>
 int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
     const unsigned char* const begin = stream.bytes.next;
-    // The bytes at hand are a buffer's: offsets fit in 32 bits.
-    static_assert(SOURCE_BUFFER_SIZE + SOURCE_SLACK < (std::size_t{1} << 32));
-    const std::size_t size = static_cast<std::size_t>(stream.bytes.limit - begin);
+    // Offsets fit in 32 bits: a scan looks at no more than a window's bytes
+    // (the bytes at hand are never more, but for those kept at a refill),
+    // and stops as if at the end of the bytes at hand.
+    static_assert(2 * SOURCE_WINDOW_SIZE + SOURCE_SLACK < (std::size_t{1} << 32));
+    const auto at_hand = static_cast<std::size_t>(stream.bytes.limit - begin);
+    const std::size_t size = at_hand < 2 * SOURCE_WINDOW_SIZE ? at_hand : 2 * SOURCE_WINDOW_SIZE;
     if (size == 0)
         return SCAN_MORE;
     int stop = SCAN_MORE;

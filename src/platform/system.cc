@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -80,6 +82,103 @@ long read_descriptor(int fd, unsigned char* into, std::size_t capacity)
         if (!is_not_now(errno) || !wait_until_ready(fd, POLLIN))
             return -1;
     }
+}
+
+long long mapped_file_size(int fd)
+{
+    struct stat file;
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode))
+        return -1;
+    return static_cast<long long>(file.st_size);
+}
+
+std::size_t map_granularity()
+{
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+namespace {
+
+// The windows mapped, for the handler of the signal that a read of a page
+// no longer in its file raises (SIGBUS): it puts zeros in the place of the
+// window that holds the page and marks it cut, and the read goes on. A
+// fault anywhere else takes the signal's own course.
+struct mapped_window {
+    const unsigned char* volatile at;
+    volatile std::size_t length;
+    volatile sig_atomic_t cut;
+};
+constexpr std::size_t MOST_WINDOWS = 8;
+mapped_window windows[MOST_WINDOWS];
+struct sigaction before_guard;
+bool guarded = false;
+
+void zero_cut_window(int signal, siginfo_t* info, void* context)
+{
+    const auto* fault = static_cast<const unsigned char*>(info->si_addr);
+    for (mapped_window& w : windows) {
+        const unsigned char* at = w.at;
+        if (at != nullptr && fault >= at && fault < at + w.length &&
+            ::mmap(const_cast<unsigned char*>(at), w.length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                   0) != MAP_FAILED) {
+            w.cut = 1;
+            return;
+        }
+    }
+    // Not a window's: the fault is taken again, as if there were no handler.
+    ::sigaction(signal, &before_guard, nullptr);
+    static_cast<void>(context);
+}
+
+bool guard_windows()
+{
+    if (guarded)
+        return true;
+    struct sigaction guard {};
+    guard.sa_sigaction = zero_cut_window;
+    guard.sa_flags = SA_SIGINFO;
+    sigemptyset(&guard.sa_mask);
+    guarded = ::sigaction(SIGBUS, &guard, &before_guard) == 0;
+    return guarded;
+}
+
+}  // namespace
+
+const unsigned char* map_window(int fd, unsigned long long offset, std::size_t length)
+{
+    mapped_window* slot = nullptr;
+    for (mapped_window& w : windows)
+        slot = slot == nullptr && w.at == nullptr ? &w : slot;
+    if (slot == nullptr || length == 0 || !guard_windows())
+        return nullptr;
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
+    if (at == MAP_FAILED)
+        return nullptr;
+    slot->length = length;
+    slot->cut = 0;
+    slot->at = static_cast<const unsigned char*>(at);
+    return slot->at;
+}
+
+bool window_cut(const unsigned char* at)
+{
+    for (const mapped_window& w : windows)
+        if (w.at == at)
+            return w.cut != 0;
+    return false;
+}
+
+void unmap_window(const unsigned char* at, std::size_t length)
+{
+    for (mapped_window& w : windows)
+        if (w.at == at)
+            w.at = nullptr;
+    ::munmap(const_cast<unsigned char*>(at), length);
+}
+
+bool seek_descriptor(int fd, unsigned long long offset)
+{
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
 }
 
 void close_descriptor(int fd)

@@ -184,6 +184,36 @@ long read_descriptor(int fd, unsigned char* into, std::size_t capacity)
     return _read(fd, into, count);
 }
 
+// Card lists are read, not mapped, here.
+long long mapped_file_size(int)
+{
+    return -1;
+}
+
+std::size_t map_granularity()
+{
+    return 65536;
+}
+
+const unsigned char* map_window(int, unsigned long long, std::size_t)
+{
+    return nullptr;
+}
+
+bool window_cut(const unsigned char*)
+{
+    return false;
+}
+
+void unmap_window(const unsigned char*, std::size_t)
+{
+}
+
+bool seek_descriptor(int fd, unsigned long long offset)
+{
+    return _lseeki64(fd, static_cast<long long>(offset), SEEK_SET) != -1;
+}
+
 void close_descriptor(int fd)
 {
     _close(fd);

@@ -351,8 +351,9 @@ TEST(scan_records, starts_on_bytes_already_at_hand)
     });
 }
 
-// A card list larger than a buffer is read from its file a buffer at a
-// time: records across the buffers' edges read as they read from a supply.
+// A card list larger than a buffer is seen through mapped windows of its
+// file: records across the windows' edges, and the list's last bytes, read
+// as they read from a supply.
 TEST(scan_records, same_records_from_a_file_larger_than_a_buffer)
 {
     std::mt19937 random(20261228);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cardfile.h"
 #include "search.h"
@@ -170,6 +173,93 @@ TEST(pager_answer, leaves_a_line_typed_ahead)
     char line[LINE_SIZE];
     ASSERT_EQ(READ_OK, read_line(stream, line));
     EXPECT_STREQ("C A x", line);
+}
+
+// A list file of `size` bytes, each its offset's low byte but for an LF
+// every 61, in the tests' own directory; its name.
+std::string write_list(const char* leaf, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = i % 61 == 60 ? '\n' : static_cast<char>('!' + i % 90);
+    const std::string name = ::testing::TempDir() + leaf;
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    EXPECT_NE(nullptr, file);
+    if (file != nullptr) {
+        EXPECT_EQ(size, std::fwrite(bytes.data(), 1, size, file));
+        std::fclose(file);
+    }
+    return name;
+}
+
+// Every byte of a file larger than the buffer, seen through its mapped
+// windows and the seams between them, whether each refill finds every byte
+// taken or keeps a few; bytes added to the file after it was opened come
+// after them, read.
+TEST(byte_source, a_mapped_file_gives_every_byte_and_what_is_added_later)
+{
+    const std::size_t size = 2 * SOURCE_WINDOW_SIZE + 1000;
+    const std::string name = write_list("qfind_mapped_list.txt", size);
+    std::string want(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        want[i] = i % 61 == 60 ? '\n' : static_cast<char>('!' + i % 90);
+    for (const std::size_t keep : {std::size_t{0}, std::size_t{1}, std::size_t{100}}) {
+        SCOPED_TRACE(keep);
+        byte_source source;
+        ASSERT_TRUE(source_open(source, name.c_str()));
+        std::string got;
+        bool added = false;
+        for (int refills = 0; refills < 10000; ++refills) {
+            const long came = source_refill(source);
+            ASSERT_GE(came, 0);
+            if (came == 0) {
+                if (added)
+                    break;
+                // At the end: more bytes come after those of the file opened.
+                std::FILE* file = std::fopen(name.c_str(), "ab");
+                ASSERT_NE(nullptr, file);
+                std::fputs("more\n", file);
+                std::fclose(file);
+                added = true;
+                continue;
+            }
+            const auto at_hand = static_cast<std::size_t>(source.limit - source.next);
+            const std::size_t taken = at_hand > keep ? at_hand - keep : 0;
+            got.append(source.next, source.next + taken);
+            source.next += taken;
+        }
+        got.append(source.next, source.limit);
+        source_close(source);
+        EXPECT_EQ(want + "more\n", got);
+        // The file as it was for the next round.
+        std::FILE* file = std::fopen(name.c_str(), "r+b");
+        ASSERT_NE(nullptr, file);
+        ASSERT_EQ(0, ::ftruncate(fileno(file), static_cast<off_t>(size)));
+        std::fclose(file);
+    }
+    std::remove(name.c_str());
+}
+
+// A list file cut short while a window of it is mapped: its bytes gone from
+// the window read as zeros, in place of the signal that would end the
+// program, and the next refill is an error.
+TEST(byte_source, a_mapped_file_cut_short_is_an_error_not_a_crash)
+{
+    const std::string name = write_list("qfind_cut_list.txt", 3 * SOURCE_WINDOW_SIZE);
+    byte_source source;
+    ASSERT_TRUE(source_open(source, name.c_str()));
+    ASSERT_GT(source_refill(source), 0);
+    ASSERT_GT(source.limit - source.next, 65536);
+    ASSERT_EQ(0, ::truncate(name.c_str(), 100));
+    unsigned sum = 0;
+    for (const unsigned char* at = source.next + 8192; at < source.next + 65536; ++at)
+        sum += *at;
+    EXPECT_EQ(0u, sum);
+    source.next = source.limit;
+    EXPECT_EQ(-1, source_refill(source));
+    EXPECT_TRUE(source.error);
+    source_close(source);
+    std::remove(name.c_str());
 }
 
 }  // namespace
