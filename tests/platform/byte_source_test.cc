@@ -192,10 +192,19 @@ std::string write_list(const char* leaf, std::size_t size)
     return name;
 }
 
+// Card lists larger than the buffer are mapped, except on Windows, where
+// every file is read (and its C runtime's reads stop for good at the end
+// they have met once).
+#if defined(_WIN32)
+constexpr bool LISTS_MAPPED = false;
+#else
+constexpr bool LISTS_MAPPED = true;
+#endif
+
 // Every byte of a file larger than the buffer, seen through its mapped
 // windows and the seams between them, whether each refill finds every byte
-// taken or keeps a few; bytes added to the file after it was opened come
-// after them, read.
+// taken or keeps a few; bytes added to a mapped file after it was opened
+// come after them, read.
 TEST(byte_source, a_mapped_file_gives_every_byte_and_what_is_added_later)
 {
     const std::size_t size = 2 * SOURCE_WINDOW_SIZE + 1000;
@@ -213,7 +222,7 @@ TEST(byte_source, a_mapped_file_gives_every_byte_and_what_is_added_later)
             const long came = source_refill(source);
             ASSERT_GE(came, 0);
             if (came == 0) {
-                if (added)
+                if (added || !LISTS_MAPPED)
                     break;
                 // At the end: more bytes come after those of the file opened.
                 std::FILE* file = std::fopen(name.c_str(), "ab");
@@ -230,7 +239,7 @@ TEST(byte_source, a_mapped_file_gives_every_byte_and_what_is_added_later)
         }
         got.append(source.next, source.limit);
         source_close(source);
-        EXPECT_EQ(want + "more\n", got);
+        EXPECT_EQ(want + (LISTS_MAPPED ? "more\n" : ""), got);
         // The file as it was for the next round.
         std::FILE* file = std::fopen(name.c_str(), "r+b");
         ASSERT_NE(nullptr, file);
@@ -240,6 +249,7 @@ TEST(byte_source, a_mapped_file_gives_every_byte_and_what_is_added_later)
     std::remove(name.c_str());
 }
 
+#if !defined(_WIN32)
 // A list file cut short while a window of it is mapped: its bytes gone from
 // the window read as zeros, in place of the signal that would end the
 // program, and the next refill is an error.
@@ -261,6 +271,7 @@ TEST(byte_source, a_mapped_file_cut_short_is_an_error_not_a_crash)
     source_close(source);
     std::remove(name.c_str());
 }
+#endif
 
 }  // namespace
 }  // namespace qfind
