@@ -65,8 +65,9 @@ TEST(check_bytes, cp932_blocks_agree_with_the_walk)
     }
 }
 
-// The test of a whole fill: whenever it says clean, every line in it is a
-// valid CP932 line of at most 254 bytes ended by CR LF, and it counts them.
+// Whether the bytes kept of a line end inside a double-byte character, its
+// characters counted from the line's start (a lead byte may also be the
+// trail byte of the character before it).
 TEST(check_bytes, cut_inside_character)
 {
     EXPECT_TRUE(cut_inside_character(reinterpret_cast<const unsigned char*>("ab\x89\xE6"), 3));
