@@ -44,7 +44,8 @@ void complete_command(const char* line, completion& result);
 
 // The whole program: start-up, banner, then command-line mode with
 // arguments or the prompt loop without. Returns 0, or -1 after a refused or
-// failed command-line group or a read error on standard input. The one
+// failed command-line group, a read error on standard input, or output that
+// was lost. The one
 // argument "--help" or "--version" prints the usage or the version instead,
 // without the banner, and returns 0.
 int program_main(int argc, char** argv);

@@ -72,10 +72,12 @@ bool name_matches(const name_key& key, const char* name);
 bool name_matches_in(const name_key& key, const unsigned char* name, std::size_t length);
 
 // Searches the open card list `file` from where it stands for cards whose
-// name matches `key` by `method`, showing each hit at once with show_card.
-// 0: the file ended, or the user stopped at the pager. -1: a record could
-// not be read (a read failed or the record was malformed); the hits before
-// it have been shown. Prints nothing of its own.
+// name matches `key` by `method`, showing each hit at once (with
+// show_card_view where the fast scanner passed over it, else show_card).
+// 0: the file ended, the user stopped at the pager, or the reader of the
+// output has gone. -1: a record could not be read (a read failed or the
+// record was malformed), or there was no memory for the search; the hits
+// before it have been shown. Prints nothing of its own.
 int search_cards(text_stream& file, const char* key, int method);
 
 // Prints `card` as its block of labelled lines and, when standard output is

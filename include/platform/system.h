@@ -77,8 +77,8 @@ int write_standard_output(const unsigned char* bytes, std::size_t count);
 // bytes (CR LF stays CR LF on every system). Results as above.
 int write_file_bytes(const unsigned char* bytes, std::size_t count);
 
-// The same for standard error, with the same results; the bytes go out as
-// they are, also to a console.
+// The same for standard error, with the same results; the bytes are not
+// converted for a console (on Windows each LF leaves as CR LF).
 int write_standard_error(const unsigned char* bytes, std::size_t count);
 
 // True when the arguments reach the program in the user's own encoding, as

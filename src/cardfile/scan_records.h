@@ -36,8 +36,8 @@ struct block_bits {
     std::uint64_t bad;        // zero, Ctrl-Z, or the byte after a CR that is no LF
 };
 
-// What the walk over plain blocks needs of a block, with fewer looks back
-// than block_bits.
+// What the walk over plain blocks needs of a block, which a variant may
+// make with fewer looks back than block_bits.
 struct plain_bits {
     std::uint64_t lf;
     std::uint64_t empty;   // an LF that ends an empty line
@@ -57,9 +57,10 @@ struct nothing_carried {};
 // A variant's ops, each a static function of a type of its own:
 //   masks(block): the block_bits of the 64 bytes at `block`; reads the
 //     LOOK_BACK bytes before them.
-//   plain(block, carried): their plain_bits; reads the two bytes before
-//     them, or takes what it needs of them from `carried` (of the type
-//     Ops::carried), which it then sets for the next block.
+//   plain(block, carried): their plain_bits; reads up to LOOK_BACK bytes
+//     before them (the AVX-512 and AVX2 variants two), or takes what it needs of them
+//     from `carried` (of the type Ops::carried), which it then sets for the
+//     next block.
 //   carried_before(block): the `carried` for the block at `block`.
 //   lfs(at): the LFs of the 64 bytes at `at` (reads none before them).
 //   key(first, second): what pairs needs of the two bytes, made once a
@@ -451,9 +452,9 @@ template <typename Ops>
 int scan_records(text_stream& stream, name_test wanted, record_taker take, void* context, const name_hint* hint)
 {
     const unsigned char* const begin = stream.bytes.next;
-    // Offsets fit in 32 bits: a scan looks at no more than a window's bytes
-    // (the bytes at hand are never more, but for those kept at a refill),
-    // and stops as if at the end of the bytes at hand.
+    // Offsets fit in 32 bits: a scan looks at no more than two windows'
+    // bytes (the bytes at hand are never more than a window's or the
+    // buffer's), and stops there as if at the end of the bytes at hand.
     static_assert(2 * SOURCE_WINDOW_SIZE + SOURCE_SLACK < (std::size_t{1} << 32));
     const auto at_hand = static_cast<std::size_t>(stream.bytes.limit - begin);
     const std::size_t size = at_hand < 2 * SOURCE_WINDOW_SIZE ? at_hand : 2 * SOURCE_WINDOW_SIZE;

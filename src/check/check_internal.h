@@ -17,7 +17,8 @@ struct text_line {
     // The line's room is one of a few kept apart for the lines under way,
     // taken for the object's life, so that no line lies on the stack: the
     // checker runs in a small stack. The lines are built one inside another
-    // at most a few deep; past that a line has a little room of its own.
+    // at most a few deep; past that the lines share one last room, where
+    // what they hold may mix, but nothing is written outside it.
     char* bytes;
     std::size_t count = 0;
     text_line();

@@ -79,7 +79,8 @@ bool undone_reads(const record_lines& record, const undoing& undo)
 }
 
 // The place each kept line was read for, up to the one in the separator's
-// place; NONE for a skipped comment and the lines after.
+// place; -1 for a comment line, and for the lines after the record's shape
+// ended or went wrong.
 void places_of(const record_lines& record, int* places)
 {
     int place = PLACE_NAME;

@@ -16,8 +16,8 @@
 namespace qfind {
 namespace {
 
-// A fixed label text with its one "%s": the bytes before it, and whether
-// the text after it is the line end alone (the only form the labels take).
+// A fixed label text with its one "%s", and how many bytes stand before
+// the "%s". In every label the line end alone follows it (checked below).
 struct label_text {
     const char* text;
     std::size_t head;

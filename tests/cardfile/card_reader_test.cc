@@ -220,9 +220,10 @@ TEST(read_card, read_failure_inside_a_record)
     r.expect_record({"Sample Card One", "Sample Type: Subtype", {"First line of the card text."}, "", "", ""});
 }
 
-// Records of plain lines, the kind that the one-step read settles, with
-// now and then a line it must leave to the line reader: a lone CR, a zero
-// byte, a line of a whole piece or more, a separator with a blank.
+// Records of plain lines, the kind that the fast scanner settles where
+// they stand, with now and then a line it must leave to the exact reader: a
+// lone CR, a zero byte, a line of a whole piece or more, a separator with a
+// blank.
 std::string plain_records(std::mt19937& random, std::size_t records)
 {
     std::string out;
@@ -254,11 +255,8 @@ std::string plain_records(std::mt19937& random, std::size_t records)
     return out;
 }
 
-// The card reader against the plain one, over many records of every
-// length, with every scanner variant: read_card over whatever the last call
-// left, the search's two steps (name, then the rest read, read over the
-// last record's bytes, or skipped), and the usual record read by the fast
-// scanner as a hit.
+// Wants every record, so that the fast scanner hands on the first one it
+// settles.
 bool wanted_all(void*, const unsigned char*, std::size_t)
 {
     return true;
@@ -271,6 +269,11 @@ bool take_one(void* context, const card_view& view)
     return false;
 }
 
+// The card reader against the plain one, over many records of every
+// length, with every scanner variant: read_card over whatever the last call
+// left, the search's two steps (name, then the rest read, read over the
+// last record's bytes, or skipped), and the usual record read by the fast
+// scanner as a hit.
 void expect_reader_agrees(std::string (*make)(std::mt19937&, std::size_t), std::size_t most_records)
 {
     test_support::for_each_scanner([make, most_records] {

@@ -210,9 +210,10 @@ def filler(size):
     return b"".join(lines)
 
 
-# The answer line CR, q, LF reads as q, also when its CR is the last byte of
-# what one read of the input delivers, at any of the usual buffer sizes: the
-# pager must then look past the buffer's end for the byte after the CR.
+# The answer line CR, q, LF reads as q wherever it stands in a command file,
+# here at each of the usual buffer sizes. The program reads such a file in
+# one go, so none of these CRs ends a read; the pager_answer unit test gives
+# the pager a CR at the end of the bytes at hand.
 for size in [512, 1024, 2048, 4096, 8192, 16384, 32768, 65536]:
     command = b"C P door\n"
     case(f"stdin from a file: CR q as the answer, the CR at byte {size}",

@@ -175,8 +175,8 @@ TEST(pager_answer, leaves_a_line_typed_ahead)
     EXPECT_STREQ("C A x", line);
 }
 
-// A list file of `size` bytes, each its offset's low byte but for an LF
-// every 61, in the tests' own directory; its name.
+// A list file of `size` bytes in the tests' own directory, printable bytes
+// from "!" on, again every 90, with an LF as every 61st byte; its name.
 std::string write_list(const char* leaf, std::size_t size)
 {
     std::string bytes(size, '\0');
