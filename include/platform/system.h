@@ -43,14 +43,11 @@ void close_descriptor(int fd);
 // else (a pipe, a terminal, a device) or is not mapped on this system.
 long long mapped_file_size(int fd);
 
-// What a mapped window's offset in its file must be a multiple of.
-std::size_t map_granularity();
-
 // Maps `length` bytes of the file open on `fd` from `offset` (a multiple of
-// map_granularity, and the bytes all within the file) for reading: where
-// they are, or null when the system refused. Should the file be cut short
-// while the window is mapped, the window reads as zeros from then on, and
-// window_cut says so, in place of the signal that would end the program.
+// the system's page size, and the bytes all within the file) for reading:
+// where they are, or null when the system refused. Should the file be cut
+// short while the window is mapped, the window reads as zeros from then on,
+// and window_cut says so, in place of the signal that would end the program.
 const unsigned char* map_window(int fd, unsigned long long offset, std::size_t length);
 
 // Whether the file under the window at `at` was cut short since map_window.

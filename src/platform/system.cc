@@ -92,11 +92,6 @@ long long mapped_file_size(int fd)
     return static_cast<long long>(file.st_size);
 }
 
-std::size_t map_granularity()
-{
-    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
 namespace {
 
 // The windows mapped, for the handler of the signal that a read of a page

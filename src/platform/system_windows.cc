@@ -190,11 +190,6 @@ long long mapped_file_size(int)
     return -1;
 }
 
-std::size_t map_granularity()
-{
-    return 65536;
-}
-
 const unsigned char* map_window(int, unsigned long long, std::size_t)
 {
     return nullptr;
