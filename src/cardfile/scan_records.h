@@ -159,24 +159,51 @@ template <typename Ops>
     return Ops::masks(copy + LOOK_BACK);
 }
 
+// What the name test asks of every name, from the search's hint, in values
+// that the walk keeps in registers: a name from `shortest` to `shortest` +
+// `spread` bytes long, holding the hint's two bytes at its start or
+// anywhere, may be wanted (with no hint, every name may).
+enum pair_test : unsigned char { NO_PAIR, PAIR_AT_START, PAIR_ANYWHERE };
+
+struct name_filter {
+    std::size_t shortest = 0;
+    std::size_t spread = ~std::size_t{0};
+    pair_test pair = NO_PAIR;
+    unsigned char first = 0;
+    unsigned char second = 0;
+};
+
+inline name_filter filter_of(const name_hint* hint)
+{
+    name_filter f;
+    if (hint == nullptr)
+        return f;
+    f.shortest = hint->shortest;
+    f.spread = hint->exact_length ? 0 : ~std::size_t{0} - hint->shortest;
+    f.pair = !hint->pair ? NO_PAIR : hint->at_start ? PAIR_AT_START : PAIR_ANYWHERE;
+    f.first = hint->first;
+    f.second = hint->second;
+    return f;
+}
+
 // Whether the `length` bytes of a name at `name` (with the slack after
-// them) may be wanted, by what `hint` says every wanted name holds.
+// them) may be wanted, by what `filter` says every wanted name holds.
 template <typename Ops>
-[[gnu::always_inline]] inline bool may_want(const unsigned char* name, std::size_t length, const name_hint& hint,
+[[gnu::always_inline]] inline bool may_want(const unsigned char* name, std::size_t length, const name_filter& filter,
                                             const typename Ops::pair_key& key)
 {
     // Whether a name is wanted follows no pattern, so it is worked out
-    // without branches; what the hint holds is the same for every name.
-    const bool long_enough = (length >= hint.shortest) & !(hint.exact_length & (length != hint.shortest));
-    if (!hint.pair)
+    // without branches; what the filter holds is the same for every name.
+    const bool long_enough = length - filter.shortest <= filter.spread;
+    if (filter.pair == NO_PAIR)
         return long_enough;
-    if (hint.at_start) {
-        const bool first = fold_byte(name[0]) == hint.first;
-        const bool second = fold_byte(name[1]) == hint.second;
+    if (filter.pair == PAIR_AT_START) {
+        const bool first = fold_byte(name[0]) == filter.first;
+        const bool second = fold_byte(name[1]) == filter.second;
         return long_enough & first & second;
     }
     // The places that may begin the key; a longer name is simply asked about.
-    const std::size_t starts = length - hint.shortest + 1;
+    const std::size_t starts = length - filter.shortest + 1;
     const std::uint64_t places = (std::uint64_t{1} << (starts & (PAIR_SPAN - 1))) - 1;
     const bool paired = (Ops::pairs(name, key) & places) != 0;
     return long_enough & ((starts >= PAIR_SPAN) | paired);
@@ -205,20 +232,21 @@ struct walk {
     bool full = false;
 };
 
-// What a walk reads and writes besides its state, with the hint's two
-// bytes made ready for the name test (where there is a hint).
+// What a walk reads and writes besides its state, with the filter's two
+// bytes made ready for the name test.
 template <typename Ops>
 struct walk_place {
     const unsigned char* begin;
     settled* batch;
-    const name_hint* hint;
+    name_filter filter;
     typename Ops::pair_key key;
 };
 
 template <typename Ops>
 walk_place<Ops> place_of(const unsigned char* begin, settled* batch, const name_hint* hint)
 {
-    return {begin, batch, hint, hint != nullptr ? Ops::key(hint->first, hint->second) : Ops::key(0, 0)};
+    const name_filter filter = filter_of(hint);
+    return {begin, batch, filter, Ops::key(filter.first, filter.second)};
 }
 
 // The number of the line that the lowest LF of `lfs` ends, `ends` being the
@@ -324,7 +352,7 @@ template <typename Ops>
         w.record_line = line + 1;
         w.text = TEXT_LINES;
         // Records whose names cannot be wanted are not handed on.
-        if (to.hint == nullptr || may_want<Ops>(begin + name_start, name_length, *to.hint, to.key)) {
+        if (may_want<Ops>(begin + name_start, name_length, to.filter, to.key)) {
             to.batch[w.batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
                                      static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
                                      static_cast<std::uint32_t>(w.record_lfs)};
@@ -368,18 +396,18 @@ struct kept_block {
     std::uint32_t lines;
 };
 
-// The blocks the first step keeps before the second goes through them: the
-// bytes they span stay near at hand for it.
-inline constexpr std::size_t KEPT = 48;
+// The blocks the first step passes at most before the second goes through
+// those it kept: the bytes they span stay near at hand for it.
+inline constexpr std::size_t KEPT = 64;
 
 // The first step of the walk: the plain blocks from `at` on, as far as the
 // first one that is not plain (a comment line, a bad byte, or a line that
-// may be too long), the last block whole before `end`, or KEPT blocks
-// kept. Their lines are counted in `w`, and those that hold an empty line
-// or may hold a "--" line are kept in `kept`, their number in `count`.
-// Returns where the first block not passed begins. The loop calls nothing
-// and decides no branch by the bytes but its end, so that its state stays
-// in registers and the processor can run ahead.
+// may be too long), the last block whole before `end`, or KEPT blocks.
+// Their lines are counted in `w`, and those that hold an empty line or may
+// hold a "--" line are kept in `kept`, their number in `count`. Returns
+// where the first block not passed begins. The loop calls nothing and
+// decides no branch by the bytes but its end, so that its state stays in
+// registers and the processor can run ahead.
 template <typename Ops>
 [[gnu::noinline]] std::size_t plain_blocks(const unsigned char* begin, std::size_t at, std::size_t end, walk& w,
                                            kept_block* kept, std::size_t& count)
@@ -387,12 +415,15 @@ template <typename Ops>
     std::size_t lines = w.lines;
     std::size_t line_start = w.line_start;
     kept_block* next = kept;
-    kept_block* const last = kept + KEPT;
+    // The queue has room for every block passed.
+    const std::size_t stop = end - at < KEPT * SCAN_BLOCK ? end : at + KEPT * SCAN_BLOCK;
     typename Ops::carried carried = Ops::carried_before(begin + at);
-    for (; at + SCAN_BLOCK <= end && next != last; at += SCAN_BLOCK) {
+    for (; at + SCAN_BLOCK <= stop; at += SCAN_BLOCK) {
         __builtin_prefetch(begin + at + PREFETCH);
         const plain_bits b = Ops::plain(begin + at, carried);
-        if ((b.hard | std::uint64_t{runs_too_long(line_start, at, b.lf)}) != 0) [[unlikely]]
+        if (b.hard != 0) [[unlikely]]
+            break;
+        if (runs_too_long(line_start, at, b.lf)) [[unlikely]]
             break;
         *next = {b.lf, b.empty, b.dashes, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(lines)};
         next += (b.empty | b.dashes) != 0;
@@ -525,6 +556,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
             at += SCAN_BLOCK;
         } else {
             std::size_t count = 0;
+            const std::size_t from = at;
             at = plain_blocks<Ops>(begin, at, size, w, kept, count);
             for (std::size_t k = 0; go && k < count;) {
                 bool stuck = false;
@@ -537,9 +569,9 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                     go = false;
                 }
             }
-            // Where the first step stopped before the last whole block with
-            // room left, the block is not plain.
-            if (go && count < KEPT && at + SCAN_BLOCK <= size) {
+            // Where the first step stopped before the last whole block and
+            // before KEPT blocks, the block is not plain.
+            if (go && at - from < KEPT * SCAN_BLOCK && at + SCAN_BLOCK <= size) {
                 go = step(at, Ops::masks(begin + at));
                 at += SCAN_BLOCK;
             }

@@ -51,9 +51,13 @@ namespace {
 {
     const __m512i lf = _mm512_set1_epi8(LF);
     const __m512i dash = _mm512_set1_epi8('-');
-    const __m512i b0 = _mm512_loadu_si512(block);
-    const __m512i b1 = _mm512_loadu_si512(block - 1);
-    const __m512i b2 = _mm512_loadu_si512(block - 2);
+    __m512i b0 = _mm512_loadu_si512(block);
+    __m512i b1 = _mm512_loadu_si512(block - 1);
+    __m512i b2 = _mm512_loadu_si512(block - 2);
+    // Each load once: left to itself, the compiler loads the bytes again
+    // for each test that reads them, and the loads that cross a cache line
+    // cost more than the tests.
+    asm("" : "+v"(b0), "+v"(b1), "+v"(b2));
     const __m512i not_lf = _mm512_xor_si512(b0, lf);
     const __m512i not_lf1 = _mm512_xor_si512(b1, lf);
     const __m512i not_cr1 = _mm512_xor_si512(b1, _mm512_set1_epi8(CR));
