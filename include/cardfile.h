@@ -197,15 +197,17 @@ using name_test = bool (*)(void* context, const unsigned char* name, std::size_t
 
 // What every name that a name_test wants holds, at the least, so that the
 // fast scanner can pass over the records whose names lack it without
-// asking: at least `shortest` bytes (exactly that many with `exact_length`)
-// and, with `pair`, the bytes `first` and `second` side by side once the
-// ASCII capitals are folded to small letters, at the name's start (with
-// `at_start`) or anywhere. It may ask about any record all the same.
+// asking: from `shortest` to `shortest` + `spread` bytes (0: exactly
+// `shortest`) and, by `pair`, the bytes `first` and `second` side by side
+// once the ASCII capitals are folded to small letters, at the name's start
+// or anywhere. The hint made by default holds for every name. The scanner
+// may ask about any record all the same.
+enum pair_test : unsigned char { NO_PAIR, PAIR_AT_START, PAIR_ANYWHERE };
+
 struct name_hint {
     std::size_t shortest = 0;
-    bool exact_length = false;
-    bool pair = false;
-    bool at_start = false;
+    std::size_t spread = ~std::size_t{0};
+    pair_test pair = NO_PAIR;
     unsigned char first = 0;
     unsigned char second = 0;
 };

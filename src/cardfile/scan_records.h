@@ -159,51 +159,24 @@ template <typename Ops>
     return Ops::masks(copy + LOOK_BACK);
 }
 
-// What the name test asks of every name, from the search's hint, in values
-// that the walk keeps in registers: a name from `shortest` to `shortest` +
-// `spread` bytes long, holding the hint's two bytes at its start or
-// anywhere, may be wanted (with no hint, every name may).
-enum pair_test : unsigned char { NO_PAIR, PAIR_AT_START, PAIR_ANYWHERE };
-
-struct name_filter {
-    std::size_t shortest = 0;
-    std::size_t spread = ~std::size_t{0};
-    pair_test pair = NO_PAIR;
-    unsigned char first = 0;
-    unsigned char second = 0;
-};
-
-inline name_filter filter_of(const name_hint* hint)
-{
-    name_filter f;
-    if (hint == nullptr)
-        return f;
-    f.shortest = hint->shortest;
-    f.spread = hint->exact_length ? 0 : ~std::size_t{0} - hint->shortest;
-    f.pair = !hint->pair ? NO_PAIR : hint->at_start ? PAIR_AT_START : PAIR_ANYWHERE;
-    f.first = hint->first;
-    f.second = hint->second;
-    return f;
-}
-
 // Whether the `length` bytes of a name at `name` (with the slack after
-// them) may be wanted, by what `filter` says every wanted name holds.
+// them) may be wanted, by what `hint` says every wanted name holds.
 template <typename Ops>
-[[gnu::always_inline]] inline bool may_want(const unsigned char* name, std::size_t length, const name_filter& filter,
+[[gnu::always_inline]] inline bool may_want(const unsigned char* name, std::size_t length, const name_hint& hint,
                                             const typename Ops::pair_key& key)
 {
     // Whether a name is wanted follows no pattern, so it is worked out
-    // without branches; what the filter holds is the same for every name.
-    const bool long_enough = length - filter.shortest <= filter.spread;
-    if (filter.pair == NO_PAIR)
+    // without branches; what the hint holds is the same for every name.
+    const bool long_enough = length - hint.shortest <= hint.spread;
+    if (hint.pair == NO_PAIR)
         return long_enough;
-    if (filter.pair == PAIR_AT_START) {
-        const bool first = fold_byte(name[0]) == filter.first;
-        const bool second = fold_byte(name[1]) == filter.second;
+    if (hint.pair == PAIR_AT_START) {
+        const bool first = fold_byte(name[0]) == hint.first;
+        const bool second = fold_byte(name[1]) == hint.second;
         return long_enough & first & second;
     }
     // The places that may begin the key; a longer name is simply asked about.
-    const std::size_t starts = length - filter.shortest + 1;
+    const std::size_t starts = length - hint.shortest + 1;
     const std::uint64_t places = (std::uint64_t{1} << (starts & (PAIR_SPAN - 1))) - 1;
     const bool paired = (Ops::pairs(name, key) & places) != 0;
     return long_enough & ((starts >= PAIR_SPAN) | paired);
@@ -232,21 +205,22 @@ struct walk {
     bool full = false;
 };
 
-// What a walk reads and writes besides its state, with the filter's two
-// bytes made ready for the name test.
+// What a walk reads and writes besides its state: the hint is held by
+// value, so that what it holds stays in registers, with its two bytes made
+// ready for the name test.
 template <typename Ops>
 struct walk_place {
     const unsigned char* begin;
     settled* batch;
-    name_filter filter;
+    name_hint hint;
     typename Ops::pair_key key;
 };
 
 template <typename Ops>
 walk_place<Ops> place_of(const unsigned char* begin, settled* batch, const name_hint* hint)
 {
-    const name_filter filter = filter_of(hint);
-    return {begin, batch, filter, Ops::key(filter.first, filter.second)};
+    const name_hint held = hint != nullptr ? *hint : name_hint{};
+    return {begin, batch, held, Ops::key(held.first, held.second)};
 }
 
 // The number of the line that the lowest LF of `lfs` ends, `ends` being the
@@ -352,7 +326,7 @@ template <typename Ops>
         w.record_line = line + 1;
         w.text = TEXT_LINES;
         // Records whose names cannot be wanted are not handed on.
-        if (may_want<Ops>(begin + name_start, name_length, to.filter, to.key)) {
+        if (may_want<Ops>(begin + name_start, name_length, to.hint, to.key)) {
             to.batch[w.batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
                                      static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
                                      static_cast<std::uint32_t>(w.record_lfs)};

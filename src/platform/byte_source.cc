@@ -30,6 +30,14 @@ long failed(byte_source& source)
     return -1;
 }
 
+// The bytes of the window from `offset`: a whole window's, or the rest of
+// the file.
+std::size_t window_length(const byte_source& source, unsigned long long offset)
+{
+    const unsigned long long rest = source.file_size - offset;
+    return rest < SOURCE_WINDOW_SIZE ? static_cast<std::size_t>(rest) : SOURCE_WINDOW_SIZE;
+}
+
 // Maps the window of the file from `offset`, a multiple of the window's
 // size, unless it is the one mapped. False when the system refused.
 bool window_at(byte_source& source, unsigned long long offset)
@@ -37,8 +45,7 @@ bool window_at(byte_source& source, unsigned long long offset)
     if (source.window != nullptr && source.window_offset == offset)
         return true;
     close_window(source);
-    const unsigned long long rest = source.file_size - offset;
-    const std::size_t length = rest < SOURCE_WINDOW_SIZE ? static_cast<std::size_t>(rest) : SOURCE_WINDOW_SIZE;
+    const std::size_t length = window_length(source, offset);
     source.window = map_window(source.fd, offset, length);
     source.mapped = source.window != nullptr ? length : 0;
     source.window_offset = offset;
@@ -71,8 +78,7 @@ long refill_window(byte_source& source)
         return failed(source);
     }
     const unsigned long long offset = taken / SOURCE_WINDOW_SIZE * SOURCE_WINDOW_SIZE;
-    const unsigned long long rest = source.file_size - offset;
-    const unsigned long long end = offset + (rest < SOURCE_WINDOW_SIZE ? rest : SOURCE_WINDOW_SIZE);
+    const unsigned long long end = offset + window_length(source, offset);
     if (end >= offset + SOURCE_SLACK && end - SOURCE_SLACK > seen) {
         if (!window_at(source, offset))
             return failed(source);

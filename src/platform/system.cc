@@ -142,8 +142,12 @@ bool guard_windows()
 const unsigned char* map_window(int fd, unsigned long long offset, std::size_t length)
 {
     mapped_window* slot = nullptr;
-    for (mapped_window& w : windows)
-        slot = slot == nullptr && w.at == nullptr ? &w : slot;
+    for (mapped_window& w : windows) {
+        if (w.at == nullptr) {
+            slot = &w;
+            break;
+        }
+    }
     if (slot == nullptr || length == 0 || !guard_windows())
         return nullptr;
     void* at = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));

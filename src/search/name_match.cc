@@ -155,9 +155,8 @@ name_hint hint_of(const name_key& k)
 {
     name_hint hint;
     hint.shortest = k.length;
-    hint.exact_length = k.method == MATCH_EXACT;
-    hint.pair = k.length >= 2;
-    hint.at_start = k.method != MATCH_PART;
+    hint.spread = k.method == MATCH_EXACT ? 0 : ~std::size_t{0} - k.length;
+    hint.pair = k.length < 2 ? NO_PAIR : k.method == MATCH_PART ? PAIR_ANYWHERE : PAIR_AT_START;
     hint.first = k.first;
     hint.second = k.second;
     return hint;
