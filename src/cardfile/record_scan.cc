@@ -4,8 +4,17 @@
 #include <cstring>
 
 #if defined(__x86_64__) && !defined(QFIND_NO_VECTOR)
-#include <cpuid.h>
 #define QFIND_SCAN_X86 1
+#if __has_include(<sys/platform/x86.h>)
+// The C library's header spells its answers in C's _Bool, which clang does
+// not take in C++.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#define QFIND_LIBC_CPU_FEATURES 1
+#else
+#include <cpuid.h>
+#endif
 #endif
 
 #include "record_shape.h"
@@ -132,29 +141,45 @@ constexpr record_scanner PORTABLE{"portable", portable_scan, portable_folded_pai
 constexpr const char* VARIANT_NAMES[SCAN_VARIANTS] = {"portable", "sse2", "avx2", "avx512"};
 
 #if QFIND_SCAN_X86
-// Whether the processor has LZCNT, which not every compiler's
-// __builtin_cpu_supports can name.
-bool has_lzcnt()
+// Whether the processor has what the AVX2 and the AVX-512 variants are
+// built for, and the system saves the registers they use.
+struct vector_features {
+    bool avx2;    // with BMI1, BMI2, POPCNT and LZCNT
+    bool avx512;  // AVX-512F and AVX-512BW as well
+};
+
+vector_features features_of_processor()
 {
+#if QFIND_LIBC_CPU_FEATURES
+    // The C library asked the processor as the program started. Asking it
+    // again costs a trap to the host for each question on a virtual
+    // machine, some microseconds each, and that shows in the start-up time.
+    const bool avx2 = CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
+                      CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(LZCNT);
+    return {avx2, avx2 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW)};
+#else
+    __builtin_cpu_init();
+    // LZCNT, which not every compiler's __builtin_cpu_supports can name.
     unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+    const bool lzcnt = __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && lzcnt;
+    return {avx2, avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")};
+#endif
 }
 #endif
 
 const record_scanner* variant_of(int variant)
 {
 #if QFIND_SCAN_X86
-    __builtin_cpu_init();
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && has_lzcnt();
+    const vector_features has = features_of_processor();
     switch (variant) {
     case SCAN_SSE2:
         return sse2_scanner();
     case SCAN_AVX2:
-        return avx2 ? avx2_scanner() : nullptr;
+        return has.avx2 ? avx2_scanner() : nullptr;
     case SCAN_AVX512:
-        return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? avx512_scanner()
-                                                                                              : nullptr;
+        return has.avx512 ? avx512_scanner() : nullptr;
     default:
         break;
     }
