@@ -1,5 +1,5 @@
-// The fast scanner's view of a wanted record, the variants' choice, and
-// the portable variant, which every build has and the tests run everywhere.
+// The fast scanner's choice of variant, and its portable variant, which
+// every build has and the tests run everywhere.
 #include <cstdlib>
 #include <cstring>
 
@@ -23,51 +23,6 @@
 
 namespace qfind {
 namespace scan_detail {
-
-card_view view_of_record(const unsigned char* start, std::size_t text)
-{
-    card_view card{};
-    card.text_lines = text;
-    const unsigned char* at = start;
-    // The next line that is no comment line, cut as read_card cuts it for
-    // `place`; every line of a settled record is plain and ends with an LF.
-    auto next_line = [&at](std::size_t width) {
-        const auto* lf = static_cast<const unsigned char*>(std::memchr(at, LF, PLAIN_LINE + 1));
-        while (*at == COMMENT_MARK) {
-            at = lf + 1;
-            lf = static_cast<const unsigned char*>(std::memchr(at, LF, PLAIN_LINE + 1));
-        }
-        std::size_t length = static_cast<std::size_t>(lf - at);
-        if (length != 0 && at[length - 1] == CR)
-            --length;
-        const field_view field{reinterpret_cast<const char*>(at), length < width - 1 ? length : width - 1};
-        at = lf + 1;
-        return field;
-    };
-    for (int place = PLACE_NAME; place < PLACE_TEXT + static_cast<int>(text); ++place)
-        card.fields[place] = next_line(FIELDS[place].width);
-    // The empty line that ends fewer than five text lines is no field.
-    if (text < TEXT_LINES)
-        next_line(LINE_SIZE);
-    // A slot not in use is empty, in the buffer as every field is.
-    for (std::size_t k = text; k < TEXT_LINES; ++k)
-        card.fields[PLACE_TEXT + k] = {reinterpret_cast<const char*>(start), 0};
-    for (int place = PLACE_AFTER_TEXT; place < PLACE_SEPARATOR; ++place)
-        card.fields[place] = next_line(FIELDS[place].width);
-    return card;
-}
-
-std::size_t hand_on(const unsigned char* begin, const settled* batch, std::size_t count, name_test wanted,
-                    record_taker take, void* context)
-{
-    for (std::size_t k = 0; k < count; ++k) {
-        const settled& r = batch[k];
-        if (wanted(context, begin + r.name_start, r.name_length) &&
-            !take(context, view_of_record(begin + r.name_start, r.text)))
-            return k;
-    }
-    return count;
-}
 
 namespace {
 

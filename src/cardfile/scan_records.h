@@ -22,6 +22,7 @@
 #include <cstring>
 #include <cstdint>
 
+#include "record_shape.h"
 #include "scanner.h"
 
 namespace qfind::scan_detail {
@@ -72,11 +73,6 @@ struct nothing_carried {};
 // enough to be left to the exact reader.
 inline constexpr std::size_t PLAIN_LINE = LONGEST_WHOLE_LINE;
 
-// The view of a settled record whose name line begins at `start` and which
-// has `text` text lines; comment lines may stand between its lines
-// (record_scan.cc).
-card_view view_of_record(const unsigned char* start, std::size_t text);
-
 // A record settled and not yet handed on: where its name line begins, the
 // name's length, where its separator's LF stands, its text lines, and the
 // LFs from the scan's start to that one.
@@ -99,12 +95,6 @@ static_assert(BATCH > MOST_PER_BLOCK, "a batch holds the records of a block");
 // mapped window's bytes are in memory, not in the processor's caches, and
 // those of a read may be no nearer than the second-level cache.
 inline constexpr std::size_t PREFETCH = 1536;
-
-// Hands on the `count` records of `batch`: their names to `wanted`, each
-// wanted record's view to `take`. The number of the record that `take` said
-// false to, or `count` when it said false to none.
-std::size_t hand_on(const unsigned char* begin, const settled* batch, std::size_t count, name_test wanted,
-                    record_taker take, void* context);
 
 namespace {
 
@@ -180,6 +170,77 @@ template <typename Ops>
     const std::uint64_t places = (std::uint64_t{1} << (starts & (PAIR_SPAN - 1))) - 1;
     const bool paired = (Ops::pairs(name, key) & places) != 0;
     return long_enough & ((starts >= PAIR_SPAN) | paired);
+}
+
+// The view of a settled record whose name line begins at `start` and which
+// has `text` text lines, each field cut as read_card cuts it for its place;
+// comment lines may stand between its lines. Every line of a settled record
+// is plain and ends with an LF, which the variant's LF bits find, a block
+// of bytes at a time (the record and the slack after the bytes at hand are
+// there to be read).
+template <typename Ops>
+card_view view_of_record(const unsigned char* start, std::size_t text)
+{
+    card_view card{};
+    card.text_lines = text;
+    const unsigned char* at = start;     // where the next line begins
+    const unsigned char* block = start;  // the bytes whose LFs `lfs` holds
+    std::uint64_t lfs = Ops::lfs(block);
+    // Where the line from `at` ends.
+    auto line_end = [&]() __attribute__((always_inline)) {
+        if (at - block >= static_cast<std::ptrdiff_t>(SCAN_BLOCK)) {
+            block = at;
+            lfs = Ops::lfs(block);
+        }
+        std::uint64_t ahead = lfs & (~std::uint64_t{0} << (at - block));
+        while (ahead == 0) {
+            block += SCAN_BLOCK;
+            lfs = Ops::lfs(block);
+            ahead = lfs;
+        }
+        return block + std::countr_zero(ahead);
+    };
+    // The next line that is no comment line, cut to the field's `width`.
+    auto next_field = [&](std::size_t width) __attribute__((always_inline)) {
+        const unsigned char* lf = line_end();
+        while (*at == COMMENT_MARK) [[unlikely]] {
+            at = lf + 1;
+            lf = line_end();
+        }
+        std::size_t length = static_cast<std::size_t>(lf - at);
+        if (length != 0 && at[length - 1] == CR)
+            --length;
+        const field_view field{reinterpret_cast<const char*>(at), length < width - 1 ? length : width - 1};
+        at = lf + 1;
+        return field;
+    };
+    for (int place = PLACE_NAME; place < PLACE_TEXT + static_cast<int>(text); ++place)
+        card.fields[place] = next_field(FIELDS[place].width);
+    // The empty line that ends fewer than five text lines is no field.
+    if (text < TEXT_LINES)
+        next_field(LINE_SIZE);
+    // A slot not in use is empty, in the buffer as every field is.
+    for (std::size_t k = text; k < TEXT_LINES; ++k)
+        card.fields[PLACE_TEXT + k] = {reinterpret_cast<const char*>(start), 0};
+    for (int place = PLACE_AFTER_TEXT; place < PLACE_SEPARATOR; ++place)
+        card.fields[place] = next_field(FIELDS[place].width);
+    return card;
+}
+
+// Hands on the `count` records of `batch`: their names to `wanted`, each
+// wanted record's view to `take`. The number of the record that `take` said
+// false to, or `count` when it said false to none.
+template <typename Ops>
+[[gnu::noinline]] std::size_t hand_on(const unsigned char* begin, const settled* batch, std::size_t count,
+                                      name_test wanted, record_taker take, void* context)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        const settled& r = batch[k];
+        if (wanted(context, begin + r.name_start, r.name_length) &&
+            !take(context, view_of_record<Ops>(begin + r.name_start, r.text)))
+            return k;
+    }
+    return count;
 }
 
 constexpr std::size_t NO_LINE = ~std::size_t{0};
@@ -475,7 +536,7 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
 
     // Hands on the records settled; false when the taker said false to one.
     auto hand_on_batch = [&]() {
-        const std::size_t ended = hand_on(begin, batch, w.batched, wanted, take, context);
+        const std::size_t ended = hand_on<Ops>(begin, batch, w.batched, wanted, take, context);
         const bool all = ended == w.batched;
         done = all ? w.record : batch[ended].end + 1;
         lines_done = all ? w.record_lfs : batch[ended].lines;
