@@ -17,7 +17,6 @@
 #endif
 #endif
 
-#include "record_shape.h"
 #include "scan_records.h"
 #include "scanner_variants.h"
 

@@ -172,40 +172,35 @@ template <typename Ops>
     return long_enough & ((starts >= PAIR_SPAN) | paired);
 }
 
+// Where the LF that ends the line from `from` stands, the line being one of
+// a settled record: plain, so that its LF is among the LINE_SIZE bytes from
+// its start, and the bytes of the blocks that hold it there to be read.
+template <typename Ops>
+[[gnu::always_inline]] inline const unsigned char* line_end(const unsigned char* from)
+{
+    std::uint64_t near = Ops::lfs(from);
+    while (near == 0) [[unlikely]] {
+        from += SCAN_BLOCK;
+        near = Ops::lfs(from);
+    }
+    return from + std::countr_zero(near);
+}
+
 // The view of a settled record whose name line begins at `start` and which
 // has `text` text lines, each field cut as read_card cuts it for its place;
-// comment lines may stand between its lines. Every line of a settled record
-// is plain and ends with an LF, which the variant's LF bits find, a block
-// of bytes at a time (the record and the slack after the bytes at hand are
-// there to be read).
+// comment lines may stand between its lines.
 template <typename Ops>
 card_view view_of_record(const unsigned char* start, std::size_t text)
 {
     card_view card{};
     card.text_lines = text;
-    const unsigned char* at = start;     // where the next line begins
-    const unsigned char* block = start;  // the bytes whose LFs `lfs` holds
-    std::uint64_t lfs = Ops::lfs(block);
-    // Where the line from `at` ends.
-    auto line_end = [&]() __attribute__((always_inline)) {
-        if (at - block >= static_cast<std::ptrdiff_t>(SCAN_BLOCK)) {
-            block = at;
-            lfs = Ops::lfs(block);
-        }
-        std::uint64_t ahead = lfs & (~std::uint64_t{0} << (at - block));
-        while (ahead == 0) {
-            block += SCAN_BLOCK;
-            lfs = Ops::lfs(block);
-            ahead = lfs;
-        }
-        return block + std::countr_zero(ahead);
-    };
+    const unsigned char* at = start;  // where the next line begins
     // The next line that is no comment line, cut to the field's `width`.
     auto next_field = [&](std::size_t width) __attribute__((always_inline)) {
-        const unsigned char* lf = line_end();
+        const unsigned char* lf = line_end<Ops>(at);
         while (*at == COMMENT_MARK) [[unlikely]] {
             at = lf + 1;
-            lf = line_end();
+            lf = line_end<Ops>(at);
         }
         std::size_t length = static_cast<std::size_t>(lf - at);
         if (length != 0 && at[length - 1] == CR)
@@ -359,21 +354,15 @@ template <typename Ops>
         if ((place > separator_place) | (w.first_bad <= line)) [[unlikely]]
             return false;
         // The name line is the first line of the record that is no comment
-        // line; every line of the record is plain, so its LF is among the
-        // LINE_SIZE bytes from its start.
-        auto line_end = [begin](std::size_t from) __attribute__((always_inline)) {
-            std::uint64_t near = Ops::lfs(begin + from);
-            while (near == 0) [[unlikely]] {
-                from += SCAN_BLOCK;
-                near = Ops::lfs(begin + from);
-            }
-            return from + static_cast<std::size_t>(std::countr_zero(near));
+        // line.
+        auto end_of = [begin](std::size_t from) __attribute__((always_inline)) {
+            return static_cast<std::size_t>(line_end<Ops>(begin + from) - begin);
         };
         std::size_t name_start = w.record;
-        std::size_t name_end = line_end(name_start);
+        std::size_t name_end = end_of(name_start);
         while (begin[name_start] == COMMENT_MARK) [[unlikely]] {
             name_start = name_end + 1;
-            name_end = line_end(name_start);
+            name_end = end_of(name_start);
         }
         const std::size_t name_length = name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
         const std::size_t text = w.text;
