@@ -37,7 +37,11 @@ struct byte_source {
     bool end_of_file = false;              // sticky end-of-file indicator
     bool error = false;                    // sticky error indicator
     // ---- private part: where the bytes come from ----
-    int fd = -1;                           // owned descriptor, or -1
+    // Every member starts as zeros, so that a source with static storage
+    // takes no room in the program's file (its buffer would, were one
+    // member to start otherwise).
+    bool owns_fd = false;                  // whether `fd` is a descriptor the source opened
+    int fd = 0;
     byte_supply supply = nullptr;
     void* context = nullptr;
     // A large regular file opened by name is seen through a window mapped

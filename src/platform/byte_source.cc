@@ -120,6 +120,7 @@ bool source_open(byte_source& source, const char* name)
         return false;
     source_attach(source, read_from_descriptor, &source.fd);
     source.fd = fd;
+    source.owns_fd = true;
     // A file no larger than the buffer is read like any other.
     const long long size = mapped_file_size(fd);
     if (size > static_cast<long long>(SOURCE_BUFFER_SIZE))
@@ -130,9 +131,10 @@ bool source_open(byte_source& source, const char* name)
 void source_close(byte_source& source)
 {
     close_window(source);
-    if (source.fd >= 0)
+    if (source.owns_fd)
         close_descriptor(source.fd);
-    source.fd = -1;
+    source.owns_fd = false;
+    source.fd = 0;
     source.supply = nullptr;
     source.file_size = 0;
     source.start = source.next = source.limit = nullptr;
@@ -144,7 +146,8 @@ void source_attach(byte_source& source, byte_supply supply, void* context)
     source.start = source.next = source.limit = nullptr;
     source.end_of_file = false;
     source.error = false;
-    source.fd = -1;
+    source.owns_fd = false;
+    source.fd = 0;
     source.supply = supply;
     source.context = context;
     source.window_offset = 0;
