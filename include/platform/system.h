@@ -43,6 +43,12 @@ void close_descriptor(int fd);
 // else (a pipe, a terminal, a device) or is not mapped on this system.
 long long mapped_file_size(int fd);
 
+// Where `fd` is a pipe that holds fewer than `bytes` bytes at a time, asks
+// the system to let it hold that many, so that the program writing into
+// it runs further ahead between two reads; nothing where it is no pipe or
+// the system will not.
+void widen_pipe(int fd, std::size_t bytes);
+
 // Maps `length` bytes of the file open on `fd` from `offset` (a multiple of
 // the system's page size, and the bytes all within the file) for reading:
 // where they are, or null when the system refused. Should the file be cut

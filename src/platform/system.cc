@@ -92,6 +92,21 @@ long long mapped_file_size(int fd)
     return static_cast<long long>(file.st_size);
 }
 
+void widen_pipe(int fd, std::size_t bytes)
+{
+#if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
+    struct stat file;
+    if (::fstat(fd, &file) != 0 || !S_ISFIFO(file.st_mode))
+        return;
+    const int held = ::fcntl(fd, F_GETPIPE_SZ);
+    if (held >= 0 && static_cast<std::size_t>(held) < bytes)
+        static_cast<void>(::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes)));
+#else
+    static_cast<void>(fd);
+    static_cast<void>(bytes);
+#endif
+}
+
 namespace {
 
 // The windows mapped, for the handler of the signal that a read of a page

@@ -190,6 +190,10 @@ long long mapped_file_size(int)
     return -1;
 }
 
+void widen_pipe(int, std::size_t)
+{
+}
+
 const unsigned char* map_window(int, unsigned long long, std::size_t)
 {
     return nullptr;
