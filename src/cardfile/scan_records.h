@@ -186,6 +186,27 @@ template <typename Ops>
     return from + std::countr_zero(near);
 }
 
+// The first line from `at` of a settled record that is no comment line:
+// where it begins, its length without the CR before its LF, and where its
+// LF stands.
+struct record_line {
+    const unsigned char* start;
+    std::size_t length;
+    const unsigned char* lf;
+};
+
+template <typename Ops>
+[[gnu::always_inline]] inline record_line next_record_line(const unsigned char* at)
+{
+    const unsigned char* lf = line_end<Ops>(at);
+    while (*at == COMMENT_MARK) [[unlikely]] {
+        at = lf + 1;
+        lf = line_end<Ops>(at);
+    }
+    const auto length = static_cast<std::size_t>(lf - at);
+    return {at, length - (length != 0 && lf[-1] == CR), lf};
+}
+
 // The view of a settled record whose name line begins at `start` and which
 // has `text` text lines, each field cut as read_card cuts it for its place;
 // comment lines may stand between its lines.
@@ -197,17 +218,9 @@ card_view view_of_record(const unsigned char* start, std::size_t text)
     const unsigned char* at = start;  // where the next line begins
     // The next line that is no comment line, cut to the field's `width`.
     auto next_field = [&](std::size_t width) __attribute__((always_inline)) {
-        const unsigned char* lf = line_end<Ops>(at);
-        while (*at == COMMENT_MARK) [[unlikely]] {
-            at = lf + 1;
-            lf = line_end<Ops>(at);
-        }
-        std::size_t length = static_cast<std::size_t>(lf - at);
-        if (length != 0 && at[length - 1] == CR)
-            --length;
-        const field_view field{reinterpret_cast<const char*>(at), length < width - 1 ? length : width - 1};
-        at = lf + 1;
-        return field;
+        const record_line line = next_record_line<Ops>(at);
+        at = line.lf + 1;
+        return field_view{reinterpret_cast<const char*>(line.start), line.length < width - 1 ? line.length : width - 1};
     };
     for (int place = PLACE_NAME; place < PLACE_TEXT + static_cast<int>(text); ++place)
         card.fields[place] = next_field(FIELDS[place].width);
@@ -355,16 +368,7 @@ template <typename Ops>
             return false;
         // The name line is the first line of the record that is no comment
         // line.
-        auto end_of = [begin](std::size_t from) __attribute__((always_inline)) {
-            return static_cast<std::size_t>(line_end<Ops>(begin + from) - begin);
-        };
-        std::size_t name_start = w.record;
-        std::size_t name_end = end_of(name_start);
-        while (begin[name_start] == COMMENT_MARK) [[unlikely]] {
-            name_start = name_end + 1;
-            name_end = end_of(name_start);
-        }
-        const std::size_t name_length = name_end - name_start - (name_end != name_start && begin[name_end - 1] == CR);
+        const record_line name = next_record_line<Ops>(begin + w.record);
         const std::size_t text = w.text;
         w.record = at + bit + 1;
         // Where every LF of the block ends a line that counts, the LFs up to
@@ -376,8 +380,8 @@ template <typename Ops>
         w.record_line = line + 1;
         w.text = TEXT_LINES;
         // Records whose names cannot be wanted are not handed on.
-        if (may_want<Ops>(begin + name_start, name_length, to.hint, to.key)) {
-            to.batch[w.batched++] = {static_cast<std::uint32_t>(name_start), static_cast<std::uint32_t>(name_length),
+        if (may_want<Ops>(name.start, name.length, to.hint, to.key)) {
+            to.batch[w.batched++] = {static_cast<std::uint32_t>(name.start - begin), static_cast<std::uint32_t>(name.length),
                                      static_cast<std::uint32_t>(at + bit), static_cast<std::uint32_t>(text),
                                      static_cast<std::uint32_t>(w.record_lfs)};
             w.full |= w.batched > BATCH - MOST_PER_BLOCK;

@@ -95,9 +95,7 @@ long long mapped_file_size(int fd)
 void widen_pipe(int fd, std::size_t bytes)
 {
 #if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
-    struct stat file;
-    if (::fstat(fd, &file) != 0 || !S_ISFIFO(file.st_mode))
-        return;
+    // The size asked of anything but a pipe is an error.
     const int held = ::fcntl(fd, F_GETPIPE_SZ);
     if (held >= 0 && static_cast<std::size_t>(held) < bytes)
         static_cast<void>(::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes)));
