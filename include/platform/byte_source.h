@@ -25,10 +25,12 @@ inline constexpr std::size_t SOURCE_SLACK = 64;
 // A regular file larger than the buffer is seen a window of this size at a
 // time, each from a multiple of the size in the file, mapped into memory in
 // place of being copied out by reads, which costs the system less
-// (bench/README.md). One window is mapped at a time, and the system maps
-// no more of the file than the window, however large the pages it keeps
-// the file in: a list takes the same memory whatever its size.
-inline constexpr std::size_t SOURCE_WINDOW_SIZE = 512 * 1024;
+// (bench/README.md). Where the system keeps the file in pages of 2 MiB, a
+// window is one of them, mapped whole at its first read. One window is
+// mapped at a time, and the system maps no more of the file than the
+// window: a list larger than a window takes the same memory whatever its
+// size, a smaller one less.
+inline constexpr std::size_t SOURCE_WINDOW_SIZE = 2 * 1024 * 1024;
 
 struct byte_source {
     const unsigned char* start = nullptr;  // first byte at hand, taken or not

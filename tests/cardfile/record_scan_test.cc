@@ -358,7 +358,7 @@ TEST(scan_records, same_records_from_a_file_larger_than_a_buffer)
 {
     std::mt19937 random(20261228);
     std::string input;
-    while (input.size() < 3 * SOURCE_BUFFER_SIZE)
+    while (input.size() < 2 * SOURCE_WINDOW_SIZE + SOURCE_BUFFER_SIZE)
         input += plain_records(random, 50);
     const std::string name = ::testing::TempDir() + "qfind_large_list.txt";
     {
