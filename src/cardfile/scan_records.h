@@ -165,11 +165,13 @@ template <typename Ops>
         const bool second = fold_byte(name[1]) == hint.second;
         return long_enough & first & second;
     }
-    // The places that may begin the key; a longer name is simply asked about.
+    // The places that may begin the key, as many as one pair test looks at;
+    // a longer name is simply asked about.
     const std::size_t starts = length - hint.shortest + 1;
-    const std::uint64_t places = (std::uint64_t{1} << (starts & (PAIR_SPAN - 1))) - 1;
+    const std::size_t looked_at = starts < PAIR_SPAN ? starts : PAIR_SPAN;
+    const std::uint64_t places = (std::uint64_t{1} << looked_at) - 1;
     const bool paired = (Ops::pairs(name, key) & places) != 0;
-    return long_enough & ((starts >= PAIR_SPAN) | paired);
+    return long_enough & ((starts > PAIR_SPAN) | paired);
 }
 
 // Where the LF that ends the line from `from` stands, the line being one of

@@ -400,6 +400,29 @@ bool take_keyed(void* context, const card_view& view)
     return true;
 }
 
+// The names of `input` that the search finds for `key` by `method`, with
+// the scanner given the key's hint and the exact reader after it.
+std::vector<std::string> hits_with_hint(const std::string& input, const std::string& key, int method)
+{
+    keyed fast;
+    prepare_key(fast.key, key.c_str(), method);
+    const name_hint hint = hint_of(fast.key);
+    byte_feed feed{input};
+    feed.chunk = SOURCE_BUFFER_SIZE;
+    text_stream stream;
+    feed.attach(stream);
+    card_record card{};
+    while (!stream.bytes.end_of_file) {
+        scanner().scan(stream, wanted_by_key, take_keyed, &fast, &hint);
+        const int result = read_card(stream, card);
+        if (result == READ_OK && name_matches(fast.key, card.name))
+            fast.hits.emplace_back(card.name);
+        if (result != READ_OK)
+            break;
+    }
+    return fast.hits;
+}
+
 TEST(scan_records, the_search_hint_passes_over_no_hit)
 {
     std::mt19937 random(20261229);
@@ -431,31 +454,34 @@ TEST(scan_records, the_search_hint_passes_over_no_hit)
             }
             const int method = static_cast<int>(random() % 3);
             SCOPED_TRACE("round " + std::to_string(round) + " method " + std::to_string(method) + " key " + key);
-            keyed fast;
             keyed exact;
-            prepare_key(fast.key, key.c_str(), method);
             prepare_key(exact.key, key.c_str(), method);
-            const name_hint hint = hint_of(fast.key);
-            byte_feed feed{input};
-            feed.chunk = SOURCE_BUFFER_SIZE;
-            text_stream stream;
-            feed.attach(stream);
-            card_record card{};
-            while (!stream.bytes.end_of_file) {
-                scanner().scan(stream, wanted_by_key, take_keyed, &fast, &hint);
-                const int result = read_card(stream, card);
-                if (result == READ_OK && name_matches(fast.key, card.name))
-                    fast.hits.emplace_back(card.name);
-                if (result != READ_OK)
-                    break;
-            }
             for (const std::string& name : names) {
                 if (name_matches(exact.key, name.c_str()))
                     exact.hits.push_back(name);
             }
-            ASSERT_EQ(exact.hits, fast.hits);
+            ASSERT_EQ(exact.hits, hits_with_hint(input, key, method));
         }
     });
+}
+
+// Names as long as the places one pair test looks at, and a byte shorter
+// and longer, with the key at the last place that may begin it, at the
+// first, or nowhere: the hint of a partial search misses none of them.
+TEST(scan_records, the_search_hint_looks_at_every_place_it_may)
+{
+    const std::string key = "MoTh";
+    std::string input;
+    std::vector<std::string> want;
+    for (const std::size_t starts : {PAIR_SPAN - 1, PAIR_SPAN, PAIR_SPAN + 1}) {
+        const std::string filler(starts - 1, 'x');
+        for (const std::string& name : {filler + "moth", "moth" + filler, filler + "xmot", "mo" + filler + "th"}) {
+            input += name + "\r\ntype\r\n\r\nafter\r\nillustrator\r\nR\r\n--\r\n";
+            if (name.find("moth") != std::string::npos)
+                want.push_back(name);
+        }
+    }
+    test_support::for_each_scanner([&] { EXPECT_EQ(want, hits_with_hint(input, key, MATCH_PART)); });
 }
 
 }  // namespace
