@@ -606,7 +606,9 @@ int scan_records(text_stream& stream, name_test wanted, record_taker take, void*
                 at += SCAN_BLOCK;
             }
         }
-        if (go && w.full && !hand_on_batch()) {
+        // The records settled are handed on while their bytes are still at
+        // hand in the processor's caches.
+        if (go && w.batched != 0 && !hand_on_batch()) {
             stop = SCAN_ENDED;
             go = false;
         }
