@@ -313,6 +313,19 @@ def ms(seconds):
     return f"{seconds * 1000:.1f} ms"
 
 
+def file_pages_in_large_pages():
+    """How much of the page cache holds files in pages of 2 MiB, in MB
+    (FileHugePages of /proc/meminfo), or None where the system does not
+    say. A list held so is mapped a window at a time with one fault, and
+    every figure of a run, `wc -l`'s too, is faster for it."""
+    try:
+        with open("/proc/meminfo") as f:
+            kib = next(int(l.split()[1]) for l in f if l.startswith("FileHugePages:"))
+    except (OSError, StopIteration, ValueError, IndexError):
+        return None
+    return kib // 1024
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=21, help="timed runs of each 256 MB command")
@@ -332,6 +345,7 @@ def main():
     info, huge_skipped = make_lists()
     pipe = pipe_directory()
     check_hits(info, pipe)
+    large_before = file_pages_in_large_pages()
 
     big, every, small, tiny = (os.path.join(DATA, n) for n in ("big", "all", "small", "tiny"))
     absent = info["big"]["absent"]
@@ -502,11 +516,16 @@ def main():
     targets.append(("qfind peak memory, largest of all lists (KiB)", f"{most:.0f}", "≤ 4096",
                     "yes" if most <= 4096 else "no"))
 
+    large_after = file_pages_in_large_pages()
     cpu = platform.processor() or platform.machine()
     try:
         with open("/proc/cpuinfo") as f:
-            cpu = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
-    except (OSError, StopIteration):
+            about = dict(l.split(":", 1) for l in f.read().split("\n\n", 1)[0].splitlines() if ":" in l)
+        about = {k.strip(): v.strip() for k, v in about.items()}
+        cpu = about["model name"]
+        if "cpu family" in about and "model" in about:
+            cpu += f" (family {about['cpu family']} model {about['model']})"
+    except (OSError, KeyError):
         pass
     named = ", ".join(f"QFIND_SCANNER={v}: {scanner_says(v, have) or '?'}" for v in variants)
     old_variant = old_scanner_variant()
@@ -520,6 +539,9 @@ def main():
          f"all-hit 256 MB {info['all']['records']} records, 1 MB {info['small']['records']} records, "
          f"start-up {info['tiny']['bytes']} bytes {info['tiny']['records']} records, "
          + (f"1 GB {info['huge']['records']} records" if "huge" in info else f"no 1 GB list ({huge_skipped})"))
+    if large_before is not None and large_after is not None:
+        emit(f"Page cache: files held in pages of 2 MiB {large_before} MB before the timed runs, "
+             f"{large_after} MB after (FileHugePages)")
     def shared(n, rounds):
         return -(-n // rounds) * rounds
     emit(f"Medians of {runs} runs, one a round (1 MB list and start-up: "
